@@ -1,0 +1,6 @@
+# A build inside the source tree would litter it with generated files.
+if(CMAKE_SOURCE_DIR STREQUAL CMAKE_BINARY_DIR)
+	message(FATAL_ERROR
+		"In-source builds are not supported; use a preset, e.g.\n"
+		"  cmake --workflow --preset default")
+endif()

@@ -1,0 +1,24 @@
+// The prompt-and-read step and the end-of-run step shared by the programs.
+#ifndef CONSOLE_IO_HPP
+#define CONSOLE_IO_HPP
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+// Reads one whole number from in by the rules of scanf's "%d": skips C-locale
+// white space, takes an optional sign and decimal digits, and pushes back the
+// character that stopped it. Values past the 32-bit range saturate to its
+// limits; empty input, or anything but digits after the sign, is no number.
+std::optional<std::int32_t> read_int(std::FILE *in);
+
+// Writes prompt to standard output, flushes it so it shows before the
+// program waits, and reads one number from standard input.
+std::optional<std::int32_t> ask_int(const char *prompt);
+
+// Flushes and closes standard output. Returns the exit status for main:
+// 0, or 1 after "progname: write error: reason" on standard error when any
+// output was lost.
+int finish_stdout(const char *progname);
+
+#endif
