@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <optional>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // The C locale's isspace(), without the locale lookup.
@@ -62,5 +67,22 @@ std::optional<std::int32_t> ask_int(const char *prompt)
 {
 	std::fputs(prompt, stdout);
 	std::fflush(stdout);
-	return read_int(stdin);
+
+#ifdef _WIN32
+	// In text mode the Windows C library misplaces the stream position
+	// when lines end in a bare LF, so the seek below would give back the
+	// wrong bytes. Binary mode reads the same number (CR is white space, and
+	// a Ctrl-Z is no digit, just as it was an end of input) and keeps the
+	// position exact. Standard output stays in text mode.
+	static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
+#endif
+	const std::optional<std::int32_t> n = read_int(stdin);
+
+	// Give what was read ahead back to the file, so that the next reader of
+	// the same open file (a script's next command) starts right after the
+	// number. POSIX C libraries do this at exit anyway, the Windows one
+	// does not. On a pipe or a terminal there is nothing to give back, and the
+	// seek fails harmlessly.
+	static_cast<void>(std::fseek(stdin, 0, SEEK_CUR));
+	return n;
 }
