@@ -1,0 +1,72 @@
+// Checks read_int on arbitrary bytes against a reference written another
+// way: spans of the accepted characters find the number, strtoll gives its
+// value, and clamping stands in for the saturation. The two must agree on
+// the value, on whether there is a number, and on how much input is used.
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console_io.hpp"
+
+namespace {
+
+struct Reference {
+	std::optional<std::int32_t> value;
+	long consumed; // offset of the first byte left unread
+};
+
+Reference reference(const std::string &s)
+{
+	// s holds a terminating NUL; an embedded one stops both readers, as
+	// it is neither white space, sign nor digit.
+	const char *p = s.c_str();
+	const std::size_t spaces = std::strspn(p, " \t\n\v\f\r");
+	const std::size_t signs = p[spaces] == '+' || p[spaces] == '-' ? 1 : 0;
+	const std::size_t digits = std::strspn(p + spaces + signs, "0123456789");
+	if (digits == 0)
+		return {std::nullopt, static_cast<long>(spaces + signs)};
+
+	errno = 0;
+	char *end = nullptr;
+	const long long wide = std::strtoll(p + spaces, &end, 10);
+	if (end != p + spaces + signs + digits)
+		std::abort();
+	const long long clamped = wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide;
+	return {static_cast<std::int32_t>(clamped), static_cast<long>(spaces + signs + digits)};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+	std::string input(reinterpret_cast<const char *>(data), size);
+	const Reference want = reference(input);
+
+	// fmemopen will not open an empty buffer, so the empty input reads a
+	// one-byte buffer of which none is given.
+	char empty[1] = {'\0'};
+	std::FILE *in = size == 0 ? ::fmemopen(empty, 1, "r") : ::fmemopen(input.data(), size, "r");
+	if (in == nullptr)
+		std::abort();
+	if (size == 0)
+		static_cast<void>(std::fgetc(in));
+	const long start = std::ftell(in);
+
+	const std::optional<std::int32_t> got = read_int(in);
+	const long consumed = std::ftell(in) - start;
+	std::fclose(in);
+
+	if (got != want.value || consumed != want.consumed) {
+		std::fprintf(stderr, "read_int: got %s%d after %ld bytes, want %s%d after %ld bytes\n",
+			     got ? "" : "no number ", got.value_or(0), consumed,
+			     want.value ? "" : "no number ", want.value.value_or(0), want.consumed);
+		std::abort();
+	}
+	return 0;
+}
