@@ -2,6 +2,7 @@
 // way: spans of the accepted characters find the number, strtoll gives its
 // value, and clamping stands in for the saturation. The two must agree on
 // the value, on whether there is a number, and on how much input is used.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -37,7 +38,7 @@ Reference reference(const std::string &s)
 	const long long wide = std::strtoll(p + spaces, &end, 10);
 	if (end != p + spaces + signs + digits)
 		std::abort();
-	const long long clamped = wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide;
+	const long long clamped = std::clamp<long long>(wide, INT32_MIN, INT32_MAX);
 	return {static_cast<std::int32_t>(clamped), static_cast<long>(spaces + signs + digits)};
 }
 
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	std::fclose(in);
 
 	if (got != want.value || consumed != want.consumed) {
-		std::fprintf(stderr, "read_int: got %s%d after %ld bytes, want %s%d after %ld bytes\n",
+		std::fprintf(stderr,
+			     "read_int: got %s%d after %ld bytes, want %s%d after %ld bytes\n",
 			     got ? "" : "no number ", got.value_or(0), consumed,
 			     want.value ? "" : "no number ", want.value.value_or(0), want.consumed);
 		std::abort();

@@ -14,6 +14,9 @@ Fixtures:
   args           as -, with arguments that must change nothing
   rest="..."     standard input is a regular file; after the run, what is
                  left unread in it must be exactly these bytes
+  tty="..."      standard input is a terminal: these bytes (the prompt) must
+                 arrive before anything is typed, then the input is typed
+                 (Enter is "\r", as a terminal sends it)
   nostdin        standard input is closed
   full           standard output is a full device: exit 1, one diagnostic
   closed         standard output is closed: exit 1, one diagnostic
@@ -25,10 +28,14 @@ text-mode standard output does.
 
 import argparse
 import os
+import pty
 import re
+import select
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 
 STRING = r'"(?:[^"\\]|\\.)*"(?:\*\d+)?'
 VALUE = re.compile(rf'^{STRING}(?:\+{STRING})*$')
@@ -111,6 +118,40 @@ def run(cmd, fixture, stdin_bytes):
     return proc.returncode, proc.stdout or b"", proc.stderr, unread
 
 
+def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
+    """Returns (status, stdout, stderr, problem) for a run whose standard
+    input is a terminal; problem says what arrived if it was not the whole
+    prompt before anything was typed. Typed bytes are what a terminal sends:
+    Enter is a carriage return."""
+    master, slave = pty.openpty()
+    proc = subprocess.Popen(cmd, stdin=slave, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    os.close(slave)
+    early = b""
+    while len(early) < len(prompt):
+        ready, _, _ = select.select([proc.stdout], [], [], 30)
+        chunk = os.read(proc.stdout.fileno(), 4096) if ready else b""
+        if not chunk:
+            break
+        early += chunk
+    problem = None
+    if early != prompt:
+        problem = f"before typing, stdout {escaped(early)}, want {escaped(prompt)}"
+    if console_takes_terminal:
+        # Wine's console reads the terminal in raw mode once it has set it
+        # up; what is typed before that is lost to it.
+        deadline = time.monotonic() + 30
+        while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
+            time.sleep(0.01)
+    os.write(master, typed)
+    try:
+        rest, err = proc.communicate(timeout=120)
+    finally:
+        proc.kill()
+        os.close(master)
+    return proc.returncode, early + rest, err, problem
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("table")
@@ -120,6 +161,9 @@ def main():
     ap.add_argument("--name", help="the program's own name (default: PROGRAM)")
     ap.add_argument("--crlf", action="store_true")
     ap.add_argument("--emulator", action="append", default=[])
+    ap.add_argument("--console-takes-terminal", action="store_true",
+                    help="wait for the program's console to put the terminal in raw mode "
+                    "before typing")
     opt = ap.parse_args()
     name = opt.name or opt.program
 
@@ -132,9 +176,15 @@ def main():
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if fixture == "args" else [])
 
-    status, out, err, unread = run(cmd, fixture, stdin_bytes)
-
     problems = []
+    if fixture.startswith("tty="):
+        status, out, err, problem = run_on_terminal(cmd, decode(fixture[4:]), stdin_bytes,
+                                                    opt.console_takes_terminal)
+        unread = None
+        problems += [problem] if problem else []
+    else:
+        status, out, err, unread = run(cmd, fixture, stdin_bytes)
+
     if status != want_status:
         problems.append(f"exit status {status}, want {want_status}")
     if fixture in ("full", "closed"):

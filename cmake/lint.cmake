@@ -1,0 +1,17 @@
+# format: rewrites the sources with .clang-format; format-check fails on
+# any difference. (clang-tidy and cppcheck run during the lint preset's build.)
+find_program(CLANG_FORMAT NAMES clang-format clang-format-14)
+if(CLANG_FORMAT)
+	file(GLOB_RECURSE format_sources CONFIGURE_DEPENDS
+		"${PROJECT_SOURCE_DIR}/console_io/*.[ch]pp"
+		"${PROJECT_SOURCE_DIR}/divcheck/*.cpp"
+		"${PROJECT_SOURCE_DIR}/tripler/*.cpp"
+		"${PROJECT_SOURCE_DIR}/fuzz/*.cpp"
+		"${PROJECT_SOURCE_DIR}/bench/*.cpp")
+	add_custom_target(format
+		COMMAND "${CLANG_FORMAT}" -i ${format_sources}
+		VERBATIM)
+	add_custom_target(format-check
+		COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${format_sources}
+		VERBATIM)
+endif()
