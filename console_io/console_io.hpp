@@ -10,6 +10,7 @@
 // white space, takes an optional sign and decimal digits, and pushes back the
 // character that stopped it. Values past the 32-bit range saturate to its
 // limits; empty input, or anything but digits after the sign, is no number.
+// It reads without the stream's lock, so only one thread may use in.
 std::optional<std::int32_t> read_int(std::FILE *in);
 
 // Writes prompt to standard output, flushes it so it shows before the

@@ -22,18 +22,31 @@ bool is_digit(int c)
 	return c >= '0' && c <= '9';
 }
 
+// Each character is taken straight from the stream's buffer, without the
+// lock that getc takes per call: a file of a hundred megabytes of white space
+// or digits then costs a few instructions a byte, not a call. The programs
+// have one thread, and only it reads the stream.
+int next(std::FILE *in)
+{
+#ifdef _WIN32
+	return _getc_nolock(in);
+#else
+	return getc_unlocked(in);
+#endif
+}
+
 } // namespace
 
 std::optional<std::int32_t> read_int(std::FILE *in)
 {
-	int c = std::getc(in);
+	int c = next(in);
 	while (is_space(c))
-		c = std::getc(in);
+		c = next(in);
 
 	bool negative = false;
 	if (c == '+' || c == '-') {
 		negative = c == '-';
-		c = std::getc(in);
+		c = next(in);
 	}
 	if (!is_digit(c)) {
 		// Only the one character is given back, as scanf does: a
@@ -48,7 +61,7 @@ std::optional<std::int32_t> read_int(std::FILE *in)
 	// per digit, however many digits follow.
 	const std::uint32_t limit = negative ? 2147483648U : 2147483647U;
 	std::uint32_t magnitude = 0;
-	for (; is_digit(c); c = std::getc(in)) {
+	for (; is_digit(c); c = next(in)) {
 		const auto digit = static_cast<std::uint32_t>(c - '0');
 		if (magnitude > (limit - digit) / 10)
 			magnitude = limit;
@@ -69,20 +82,19 @@ std::optional<std::int32_t> ask_int(const char *prompt)
 	std::fflush(stdout);
 
 #ifdef _WIN32
-	// In text mode the Windows C library misplaces the stream position
-	// when lines end in a bare LF, so the seek below would give back the
-	// wrong bytes. Binary mode reads the same number (CR is white space, and
-	// a Ctrl-Z is no digit, just as it was an end of input) and keeps the
-	// position exact. Standard output stays in text mode.
+	// What is left unread must stay for the next reader of the same open
+	// file (a script's next command). POSIX C libraries give back what they
+	// read ahead when the program exits; the Windows one does not, so the
+	// seek after the read does it (on a pipe or a console it fails
+	// harmlessly). Its text mode misplaces the position when lines end in a
+	// bare LF, so standard input is read in binary mode: the number read is
+	// the same (CR is white space, and a Ctrl-Z is no digit, just as it was
+	// an end of input). Standard output stays in text mode.
 	static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
-#endif
 	const std::optional<std::int32_t> n = read_int(stdin);
-
-	// Give what was read ahead back to the file, so that the next reader of
-	// the same open file (a script's next command) starts right after the
-	// number. POSIX C libraries do this at exit anyway, the Windows one
-	// does not. On a pipe or a terminal there is nothing to give back, and the
-	// seek fails harmlessly.
 	static_cast<void>(std::fseek(stdin, 0, SEEK_CUR));
 	return n;
+#else
+	return read_int(stdin);
+#endif
 }
