@@ -12,6 +12,8 @@ import tarfile
 import tempfile
 import zipfile
 
+from run_case import report
+
 PROGRAMS = ("divcheck", "tripler", "treble")
 
 
@@ -59,12 +61,7 @@ def main():
             problems.append(f"tripler from the package: status {run.returncode}, "
                             f"stdout {run.stdout!r}, stderr {run.stderr!r}")
 
-        if problems:
-            print(f"{archive.name}:")
-            for p in problems:
-                print("  " + p)
-            return 1
-    return 0
+        return report(archive.name, problems)
 
 
 if __name__ == "__main__":

@@ -87,6 +87,16 @@ def find_row(table, program, case):
     raise ValueError(f"no case {program}/{case} in {table}")
 
 
+def report(title, problems):
+    """Prints every problem under title; returns the exit status."""
+    if not problems:
+        return 0
+    print(title + ":")
+    for p in problems:
+        print("  " + p)
+    return 1
+
+
 def escaped(data):
     text = repr(data)[2:-1]
     return text if len(text) <= 200 else text[:200] + f"... ({len(data)} bytes)"
@@ -201,12 +211,7 @@ def main():
         if unread != want_unread:
             problems.append(f"unread input {escaped(unread)}, want {escaped(want_unread)}")
 
-    if problems:
-        print(f"{name}/{case}, fixture {fixture}, input {escaped(stdin_bytes)}:")
-        for p in problems:
-            print("  " + p)
-        return 1
-    return 0
+    return report(f"{name}/{case}, fixture {fixture}, input {escaped(stdin_bytes)}", problems)
 
 
 if __name__ == "__main__":
