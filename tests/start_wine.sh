@@ -9,8 +9,10 @@ set -e
 wine=$1
 server=$2
 exec </dev/null >/dev/null 2>&1
-# A server left waiting by an earlier run would hold up the wait below.
+# A server left from an earlier run is stopped, and gone, before the first
+# start: a program that reached it while it was dying would fail.
 "$server" -k || true
+"$server" -w
 "$wine" cmd /c exit
 "$server" -w
 "$server" -p30
