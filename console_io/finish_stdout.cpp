@@ -18,7 +18,9 @@ int finish_stdout(const char *progname)
 	if (!failed_before && !failed_now)
 		return 0;
 
-	// errno is only known to describe the failure when fclose reported it.
+	// errno tells why only when fclose itself failed and set it. After an
+	// earlier failure the reason is gone (the Windows C library then fails
+	// fclose without setting errno), and the line names none.
 	const int reason = failed_now ? errno : 0;
 	if (reason != 0)
 		std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(reason));
