@@ -3,8 +3,6 @@
 // value, and clamping stands in for the saturation. The two must agree on
 // the value, on whether there is a number, and on how much input is used.
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +31,6 @@ Reference reference(const std::string &s)
 	if (digits == 0)
 		return {std::nullopt, static_cast<long>(spaces + signs)};
 
-	errno = 0;
 	char *end = nullptr;
 	const long long wide = std::strtoll(p + spaces, &end, 10);
 	if (end != p + spaces + signs + digits)

@@ -31,8 +31,7 @@ def main():
         archives = [p for p in (out / "pkg").iterdir()
                     if p.name.endswith((".tar.gz", ".zip"))]
         if len(archives) != 1:
-            print(f"want one package, got {[p.name for p in archives]}")
-            return 1
+            return report(opt.config, [f"want one package, got {[p.name for p in archives]}"])
         archive = archives[0]
         unpacked = out / "unpacked"
         if archive.name.endswith(".zip"):

@@ -191,7 +191,8 @@ def main():
         status, out, err, problem = run_on_terminal(cmd, decode(fixture[4:]), stdin_bytes,
                                                     opt.console_takes_terminal)
         unread = None
-        problems += [problem] if problem else []
+        if problem:
+            problems.append(problem)
     else:
         status, out, err, unread = run(cmd, fixture, stdin_bytes)
 
