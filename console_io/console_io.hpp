@@ -10,16 +10,24 @@
 // white space, takes an optional sign and decimal digits, and pushes back the
 // character that stopped it. Values past the 32-bit range saturate to its
 // limits; empty input, or anything but digits after the sign, is no number.
+// Where in is non-blocking, it waits for input as a blocking read would. A
+// failed read ends it as end of input does, with ferror(in) set.
 // It reads without the stream's lock, so only one thread may use in.
 std::optional<std::int32_t> read_int(std::FILE *in);
 
 // Writes prompt to standard output, flushes it so it shows before the
-// program waits, and reads one number from standard input.
-std::optional<std::int32_t> ask_int(const char *prompt);
+// program waits, and reads one number from standard input. When the read
+// fails, it writes "progname: read error: reason" on standard error, ends
+// standard output as finish_stdout does, and exits with status 1.
+std::optional<std::int32_t> ask_int(const char *progname, const char *prompt);
 
 // Flushes and closes standard output. Returns the exit status for main:
 // 0, or 1 after "progname: write error: reason" on standard error when any
 // output was lost.
 int finish_stdout(const char *progname);
+
+// Writes "progname: what: reason" on standard error, or "progname: what"
+// when reason is 0 (no errno known).
+void report_error(const char *progname, const char *what, int reason);
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 // Checking each printf would not be enough: the last buffered bytes only
 // reach the file when the stream is flushed (a full disk shows up there),
@@ -21,10 +20,6 @@ int finish_stdout(const char *progname)
 	// errno tells why only when fclose itself failed and set it. After an
 	// earlier failure the reason is gone (the Windows C library then fails
 	// fclose without setting errno), and the line names none.
-	const int reason = failed_now ? errno : 0;
-	if (reason != 0)
-		std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(reason));
-	else
-		std::fprintf(stderr, "%s: write error\n", progname);
+	report_error(progname, "write error", failed_now ? errno : 0);
 	return 1;
 }

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <optional>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
+#ifndef _WIN32
+#include <cerrno>
+#include <poll.h>
 #endif
 
 namespace {
@@ -31,7 +31,18 @@ int next(std::FILE *in)
 #ifdef _WIN32
 	return _getc_nolock(in);
 #else
-	return getc_unlocked(in);
+	int c = getc_unlocked(in);
+	// A descriptor that the parent left non-blocking (the flag belongs to
+	// the open file, shared with it) fails a read with EAGAIN while no
+	// input is there yet. Wait for input and read on, as a blocking read
+	// would; the flag itself stays as the parent set it.
+	while (c == EOF && std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+		std::clearerr(in);
+		pollfd ready = {fileno(in), POLLIN, 0};
+		static_cast<void>(poll(&ready, 1, -1));
+		c = getc_unlocked(in);
+	}
+	return c;
 #endif
 }
 
@@ -74,27 +85,4 @@ std::optional<std::int32_t> read_int(std::FILE *in)
 	// Conversion to a signed type wraps modulo 2^32 (well defined since
 	// C++20), which turns 2147483648 into -2147483648.
 	return static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
-}
-
-std::optional<std::int32_t> ask_int(const char *prompt)
-{
-	std::fputs(prompt, stdout);
-	std::fflush(stdout);
-
-#ifdef _WIN32
-	// What is left unread must stay for the next reader of the same open
-	// file (a script's next command). POSIX C libraries give back what they
-	// read ahead when the program exits; the Windows one does not, so the
-	// seek after the read does it (on a pipe or a console it fails
-	// harmlessly). Its text mode misplaces the position when lines end in a
-	// bare LF, so standard input is read in binary mode: the number read is
-	// the same (CR is white space, and a Ctrl-Z is no digit, just as it was
-	// an end of input). Standard output stays in text mode.
-	static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
-	const std::optional<std::int32_t> n = read_int(stdin);
-	static_cast<void>(std::fseek(stdin, 0, SEEK_CUR));
-	return n;
-#else
-	return read_int(stdin);
-#endif
 }

@@ -7,7 +7,7 @@
 
 int main()
 {
-	const std::optional<std::int32_t> n = ask_int("Upisi jedan broj: ");
+	const std::optional<std::int32_t> n = ask_int("divcheck", "Upisi jedan broj: ");
 
 	// Without a number there is nothing to claim, so no line is written.
 	if (n && (*n & 1) == 0)

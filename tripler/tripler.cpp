@@ -8,7 +8,7 @@
 
 int main()
 {
-	const std::optional<std::int32_t> n = ask_int("Unesite jedan realan broj : ");
+	const std::optional<std::int32_t> n = ask_int(PROGNAME, "Unesite jedan realan broj : ");
 
 	// No number is not a number greater than 5, so the message holds.
 	if (n && *n > 5) {
