@@ -22,6 +22,25 @@ bool is_digit(int c)
 	return c >= '0' && c <= '9';
 }
 
+#ifndef _WIN32
+// A descriptor that the parent left non-blocking (the flag belongs to the
+// open file, shared with it) fails a read with EAGAIN while no input is
+// there yet. This waits for input and reads on, as a blocking read would;
+// the flag itself stays as the parent set it. Any other end of input is
+// returned as it is.
+int read_when_ready(std::FILE *in)
+{
+	int c = EOF;
+	while (c == EOF && std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+		std::clearerr(in);
+		pollfd ready = {fileno(in), POLLIN, 0};
+		static_cast<void>(poll(&ready, 1, -1));
+		c = getc_unlocked(in);
+	}
+	return c;
+}
+#endif
+
 // Each character is taken straight from the stream's buffer, without the
 // lock that getc takes per call: a file of a hundred megabytes of white space
 // or digits then costs a few instructions a byte, not a call. The programs
@@ -31,18 +50,8 @@ int next(std::FILE *in)
 #ifdef _WIN32
 	return _getc_nolock(in);
 #else
-	int c = getc_unlocked(in);
-	// A descriptor that the parent left non-blocking (the flag belongs to
-	// the open file, shared with it) fails a read with EAGAIN while no
-	// input is there yet. Wait for input and read on, as a blocking read
-	// would; the flag itself stays as the parent set it.
-	while (c == EOF && std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-		std::clearerr(in);
-		pollfd ready = {fileno(in), POLLIN, 0};
-		static_cast<void>(poll(&ready, 1, -1));
-		c = getc_unlocked(in);
-	}
-	return c;
+	const int c = getc_unlocked(in);
+	return c != EOF ? c : read_when_ready(in);
 #endif
 }
 

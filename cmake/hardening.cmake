@@ -1,0 +1,21 @@
+# The Linux release programs: linked static-pie, so one binary starts on any
+# x86-64 Linux whatever its C library, and hardened as distributions build
+# theirs. The release preset turns it on; debug, sanitizer and valgrind
+# builds keep the ordinary dynamic link they need.
+option(NUMPROMPT_STATIC_PIE "Link the programs static-pie and harden them" OFF)
+
+# Linked privately by the programs and the library they share.
+add_library(hardening INTERFACE)
+if(NUMPROMPT_STATIC_PIE)
+	if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+		message(FATAL_ERROR "NUMPROMPT_STATIC_PIE needs GCC or Clang on Linux")
+	endif()
+	set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+	# _FORTIFY_SOURCE works only with optimisation; -U first, because some
+	# compilers define it already.
+	target_compile_options(hardening INTERFACE
+		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
+		-fstack-protector-strong -fstack-clash-protection -fcf-protection)
+	target_link_options(hardening INTERFACE
+		-static-pie "LINKER:-z,relro,-z,now" "LINKER:-z,noexecstack")
+endif()

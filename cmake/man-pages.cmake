@@ -1,0 +1,35 @@
+# add_man_page(PAGE [LINKS NAME...]): the manual page PAGE (NAME.1, beside
+# the program's source) is gzipped as distributions install it, and installed
+# with the programs to share/man/man1. Each LINKS name is a further program
+# the page documents; it gets a symbolic link to the page. Windows has no
+# manual pages.
+find_program(GZIP gzip)
+function(add_man_page page)
+	cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS")
+	if(WIN32)
+		return()
+	endif()
+	if(NOT GZIP)
+		message(FATAL_ERROR "gzip is needed to install the manual pages")
+	endif()
+	get_filename_component(name "${page}" NAME)
+	string(REGEX MATCH "[0-9]$" section "${name}")
+	set(copy "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+	# -n leaves the name and time out of the file, so it is the same from
+	# every build.
+	add_custom_command(OUTPUT "${copy}.gz"
+		COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/${page}" "${copy}"
+		COMMAND "${GZIP}" -9nf "${copy}"
+		DEPENDS "${page}"
+		VERBATIM)
+	add_custom_target(man-${name} ALL DEPENDS "${copy}.gz")
+
+	set(links "")
+	foreach(link IN LISTS arg_LINKS)
+		file(CREATE_LINK "${name}.gz" "${CMAKE_CURRENT_BINARY_DIR}/${link}.${section}.gz" SYMBOLIC)
+		list(APPEND links "${CMAKE_CURRENT_BINARY_DIR}/${link}.${section}.gz")
+	endforeach()
+	install(FILES "${copy}.gz" ${links}
+		DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}"
+		COMPONENT programs)
+endfunction()
