@@ -8,7 +8,8 @@ usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
 --expect names each package the configuration must make (a shell pattern);
 --hardened checks the ELF headers of the Linux programs as shipped;
 --lintian makes only the Debian package and requires lintian to find
-nothing to say, but what the package's own overrides cover.
+nothing to say, but what the package's own overrides cover. Otherwise
+SHA256SUMS beside the packages must list each and pass `sha256sum -c`.
 """
 
 import argparse
@@ -96,6 +97,20 @@ def check(package, out, opt):
     return report(package.name, problems)
 
 
+def checksum_problems(folder, names):
+    """SHA256SUMS lists each package once, and sha256sum -c accepts it."""
+    sums = folder / "SHA256SUMS"
+    if not sums.is_file():
+        return ["no SHA256SUMS beside the packages"]
+    listed = sorted(line.split("  ", 1)[1] for line in sums.read_text().splitlines())
+    problems = [] if listed == names else [f"lists {listed}, want {names}"]
+    run = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=folder,
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0:
+        problems.append(f"sha256sum -c: {run.stdout.strip()} {run.stderr.strip()}")
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("cpack")
@@ -111,7 +126,8 @@ def main():
         generator = ["-G", "DEB"] if opt.lintian else []
         subprocess.run([opt.cpack, "--config", opt.config, "-B", str(out / "pkg")] + generator,
                        check=True, stdout=subprocess.DEVNULL)
-        packages = sorted(p for p in (out / "pkg").iterdir() if p.is_file())
+        packages = sorted(p for p in (out / "pkg").iterdir()
+                          if p.is_file() and p.name != "SHA256SUMS")
         names = [p.name for p in packages]
         expected = [e for e in opt.expect if not opt.lintian or e.endswith(".deb")]
         if len(names) != len(expected) or not all(
@@ -125,7 +141,7 @@ def main():
             said = [line for line in run.stdout.splitlines() if line.strip()]
             return report("lintian", [f"status {run.returncode}"] + said
                           if run.returncode or said else [])
-        status = 0
+        status = report("SHA256SUMS", checksum_problems(out / "pkg", names))
         for package in packages:
             status |= check(package, out, opt)
         return status

@@ -7,3 +7,9 @@ else()
 	set(CPACK_COMPONENTS_ALL programs docs)
 	set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
+
+# The generators stamp every file, folder and archive member with this time
+# (see cmake/reproducible.cmake).
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "" AND NOT CPACK_SOURCE_DATE_EPOCH STREQUAL "")
+	set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SOURCE_DATE_EPOCH}")
+endif()

@@ -1,0 +1,33 @@
+# The same commit gives byte-identical programs and packages, whatever the
+# build folder, the time and the user.
+#
+# Every time stamp written into a package is SOURCE_DATE_EPOCH: the one in
+# the environment when there is one (as a distribution's builder sets it),
+# else the time of the last commit, else, outside a git checkout, nothing is
+# fixed. cpack reads it from cmake/cpack-per-generator.cmake.
+set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(source_date_epoch STREQUAL "")
+	find_package(Git QUIET)
+	if(GIT_FOUND)
+		execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+			WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+			OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+			ERROR_QUIET)
+	endif()
+endif()
+set(CPACK_SOURCE_DATE_EPOCH "${source_date_epoch}")
+
+# Folders made by the install rules get the same permissions under any umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+	OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Linked privately by the programs and their library: no path of the build
+# reaches the objects, and the Windows linker writes no link time into the
+# .exe header.
+add_library(reproducible INTERFACE)
+target_compile_options(reproducible INTERFACE
+	"-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+	"-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+if(WIN32)
+	target_link_options(reproducible INTERFACE "LINKER:--no-insert-timestamp")
+endif()

@@ -1,0 +1,13 @@
+# add_version_resource(TARGET DESCRIPTION): on Windows, gives the program
+# TARGET a version resource: what Explorer's file properties show, with the
+# project's name and version, the copyright line of the licence, and the
+# program's own name and DESCRIPTION.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyright LIMIT_COUNT 1 REGEX "^Copyright ")
+function(add_version_resource program description)
+	if(NOT WIN32)
+		return()
+	endif()
+	set(rc "${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc")
+	configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
+	target_sources(${program} PRIVATE "${rc}")
+endfunction()
