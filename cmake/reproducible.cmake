@@ -17,11 +17,10 @@ if(source_date_epoch STREQUAL "")
 endif()
 set(CPACK_SOURCE_DATE_EPOCH "${source_date_epoch}")
 
-# Folders made by the install rules and by cpack get the same permissions
-# under any umask.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+# The mode of every folder in a package; cmake/normalize-staging.cmake sets
+# it, as a umask other than 022 would take bits from it.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 	OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 # Linked privately by the programs and their library: no path of the build
 # reaches the objects, and the Windows linker writes no link time into the
