@@ -1,7 +1,7 @@
 # add_version_resource(TARGET DESCRIPTION): on Windows, gives the program
 # TARGET a version resource: what Explorer's file properties show, with the
 # project's name and version, the copyright line of the licence, and the
-# program's own name and DESCRIPTION.
+# program's own name and DESCRIPTION (kept as the target's FILE_DESCRIPTION).
 file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyright LIMIT_COUNT 1 REGEX "^Copyright ")
 function(add_version_resource program description)
 	if(NOT WIN32)
@@ -10,4 +10,5 @@ function(add_version_resource program description)
 	set(rc "${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc")
 	configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
 	target_sources(${program} PRIVATE "${rc}")
+	set_target_properties(${program} PROPERTIES FILE_DESCRIPTION "${description}")
 endfunction()
