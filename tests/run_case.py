@@ -242,6 +242,14 @@ def run(cmd, fix, stdin_pieces, want_out):
     return proc.returncode, out, err, unread, problems
 
 
+def waiting_in_read(pid):
+    try:
+        with open(f"/proc/{pid}/syscall", encoding="ascii") as f:
+            return f.read().startswith("0 0x0 ")
+    except OSError:
+        return False
+
+
 def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
     """Returns (status, stdout, stderr, unread input (None), problems) for a
     run whose standard input is a terminal; a problem says what arrived if it
@@ -263,6 +271,12 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
         while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
             time.sleep(0.01)
     if typed is None:
+        # A terminal that hangs up while a read waits fails the read (EIO);
+        # one that hung up before it gives end of input. So the hangup
+        # waits until the program waits in read(0, ...), syscall 0 on Linux.
+        deadline = time.monotonic() + 30
+        while not waiting_in_read(proc.pid) and time.monotonic() < deadline:
+            time.sleep(0.01)
         os.close(master)
     else:
         os.write(master, typed)
