@@ -68,7 +68,11 @@ def man_problems(top):
         with gzip.open(man1 / page) as f:
             if not f.read().startswith(b".Dd "):
                 problems.append(f"{page}: not a gzipped mdoc page")
-        render = ["man", "-l"] if shutil.which("man") else ["mandoc", "-Tascii"]
+        render = (["man", "-l"] if shutil.which("man") else
+                  ["mandoc", "-Tascii"] if shutil.which("mandoc") else None)
+        if render is None:
+            print(f"{page}: not rendered: neither man (man-db) nor mandoc is installed")
+            continue
         shown = subprocess.run(render + [str(man1 / page)], capture_output=True, text=True,
                                env=dict(os.environ, MANWIDTH="80"), check=False)
         if shown.returncode != 0 or not shown.stdout.startswith(title):
