@@ -15,6 +15,11 @@ function(debian_changelog markdown output)
 	foreach(line IN LISTS lines)
 		if(line MATCHES "^## ([^ ]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
 			set(version "${CMAKE_MATCH_1}")
+			# The newest release is the one being built.
+			if(NOT out AND NOT version STREQUAL PROJECT_VERSION)
+				message(FATAL_ERROR "${markdown}: the newest release is ${version}, "
+					"the project's version is ${PROJECT_VERSION}")
+			endif()
 			math(EXPR year "${CMAKE_MATCH_2}")
 			math(EXPR month "${CMAKE_MATCH_3}")
 			math(EXPR month_index "${month} - 1")
