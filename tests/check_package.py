@@ -28,6 +28,7 @@ from check_elf import header_problems
 from run_case import report
 
 PROGRAMS = ("divcheck", "tripler", "treble")
+DOC = "share/doc/numprompt/"
 # Each manual page, and the title it shows.
 PAGES = {"divcheck.1.gz": "DIVCHECK(1)", "tripler.1.gz": "TRIPLER(1)", "treble.1.gz": "TRIPLER(1)"}
 
@@ -46,13 +47,11 @@ def unpack(package, into):
     man = [f"share/man/man1/{page}" for page in PAGES]
     if name.endswith(".deb"):
         subprocess.run(["dpkg-deb", "-x", str(package), str(into)], check=True)
-        doc = "share/doc/numprompt/"
-        return into / "usr", man + [doc + "copyright", doc + "changelog.gz", doc + "README.md",
+        return into / "usr", man + [DOC + "copyright", DOC + "changelog.gz", DOC + "README.md",
                                     "share/lintian/overrides/numprompt"]
     with tarfile.open(package) as t:
         t.extractall(into)
-    doc = "share/doc/numprompt/"
-    return into / name.removesuffix(".tar.gz"), man + [doc + "README.md", doc + "LICENSE"]
+    return into / name.removesuffix(".tar.gz"), man + [DOC + "README.md", DOC + "LICENSE"]
 
 
 def man_problems(top):

@@ -172,6 +172,7 @@ def run(cmd, fix, stdin_pieces, want_out):
     stdin_bytes = b"".join(stdin_pieces)
     stdin, stdout, in_child, problems = subprocess.PIPE, subprocess.PIPE, [], []
     stdin_file = stdout_file = late_writer = None
+    opened = []  # descriptors opened here for the program; closed once it has them
     if "rest" in fix:
         stdin = stdin_file = tempfile.TemporaryFile()
         stdin_file.write(stdin_bytes)
@@ -181,15 +182,18 @@ def run(cmd, fix, stdin_pieces, want_out):
         in_child.append(lambda: os.close(0))
     elif "wronly" in fix:
         stdin = os.open(os.devnull, os.O_WRONLY)
+        opened.append(stdin)
     elif "dir" in fix:
         stdin = os.open(tempfile.gettempdir(), os.O_RDONLY | os.O_DIRECTORY)
+        opened.append(stdin)
     elif "late" in fix:
         # The flag is set on the open file, which the program shares.
         stdin, late_writer = os.pipe()
         os.set_blocking(stdin, False)
 
     if "full" in fix:
-        stdout = open("/dev/full", "wb")
+        stdout = os.open("/dev/full", os.O_WRONLY)
+        opened.append(stdout)
     elif "closed" in fix:
         stdout = subprocess.DEVNULL
         in_child.append(lambda: os.close(1))
@@ -209,6 +213,8 @@ def run(cmd, fix, stdin_pieces, want_out):
 
     proc = subprocess.Popen(cmd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                             preexec_fn=preexec if in_child else None)
+    for fd in opened:
+        os.close(fd)
     if late_writer is not None:
         for piece in stdin_pieces:
             time.sleep(PAUSE)
@@ -229,8 +235,6 @@ def run(cmd, fix, stdin_pieces, want_out):
     else:
         feed = stdin_bytes if stdin == subprocess.PIPE else None
         out, err = proc.communicate(input=feed, timeout=120)
-    if isinstance(stdin, int) and stdin >= 0 and late_writer is None:
-        os.close(stdin)
     if stdout_file:
         stdout_file.seek(0)
         out = stdout_file.read()
