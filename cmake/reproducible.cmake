@@ -4,7 +4,7 @@
 # Every time stamp written into a package is SOURCE_DATE_EPOCH: the one in
 # the environment when there is one (as a distribution's builder sets it),
 # else the time of the last commit, else, outside a git checkout, nothing is
-# fixed. cpack reads it from cmake/cpack-per-generator.cmake.
+# fixed. cpack reads it from packaging/generator-settings.cmake.
 set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(source_date_epoch STREQUAL "")
 	find_package(Git QUIET)
@@ -17,7 +17,7 @@ if(source_date_epoch STREQUAL "")
 endif()
 set(CPACK_SOURCE_DATE_EPOCH "${source_date_epoch}")
 
-# The mode of every folder in a package; cmake/normalize-staging.cmake sets
+# The mode of every folder in a package; packaging/set-folder-modes.cmake sets
 # it, as a umask other than 022 would take bits from it.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 	OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

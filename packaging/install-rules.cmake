@@ -30,7 +30,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
 	COMPONENT docs)
 
 if(NOT WIN32)
-	include(cmake/debian-changelog.cmake)
+	include(packaging/debian-changelog.cmake)
 	set(changelog "${PROJECT_BINARY_DIR}/debian/changelog")
 	debian_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${changelog}")
 	set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -53,7 +53,7 @@ if(NOT WIN32)
 endif()
 
 # One package per generator, holding the components that generator ships
-# (cmake/cpack-per-generator.cmake picks them), and SHA256SUMS beside them.
+# (packaging/generator-settings.cmake picks them), and SHA256SUMS beside them.
 # The tests read package_file_name (CPack's variable does not outlive it).
 set(package_file_name
 	"${PROJECT_NAME}-${PROJECT_VERSION}-${package_platform}-${CMAKE_SYSTEM_PROCESSOR}")
@@ -62,12 +62,14 @@ set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack-per-generator.cmake")
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/normalize-staging.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/finish-packages.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/generator-settings.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/set-folder-modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS
+	"${PROJECT_SOURCE_DIR}/packaging/normalize-packages.cmake"
+	"${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
 find_package(Python3 3.8 REQUIRED COMPONENTS Interpreter)
 set(CPACK_PYTHON "${Python3_EXECUTABLE}")
-set(CPACK_NORMALIZE_PACKAGE "${PROJECT_SOURCE_DIR}/cmake/normalize_package.py")
+set(CPACK_NORMALIZE_PACKAGE "${PROJECT_SOURCE_DIR}/packaging/normalize_package.py")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 
