@@ -3,17 +3,43 @@
 #
 # Every time stamp written into a package is SOURCE_DATE_EPOCH: the one in
 # the environment when there is one (as a distribution's builder sets it),
-# else the time of the last commit, else, outside a git checkout, nothing is
-# fixed. cpack reads it from packaging/generator-settings.cmake.
+# else the commit's time. In a source tarball, made by `git archive`, git has
+# written it into cmake/commit-time (export-subst in .gitattributes); in a
+# git checkout, the file holds only the placeholder and git gives the time
+# of the last commit. Elsewhere nothing is fixed and packages carry the
+# build time. cpack reads it from packaging/generator-settings.cmake.
 set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(source_date_epoch STREQUAL "")
+	file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/commit-time" commit_time LIMIT_COUNT 1)
+	set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+		"${PROJECT_SOURCE_DIR}/cmake/commit-time")
+	if(commit_time MATCHES "^[0-9]+$")
+		set(source_date_epoch "${commit_time}")
+	endif()
+endif()
 if(source_date_epoch STREQUAL "")
 	find_package(Git QUIET)
 	if(GIT_FOUND)
-		execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+		# Only a checkout of this project counts, not a git tree the
+		# sources were unpacked into.
+		execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --show-toplevel
 			WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-			OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-			ERROR_QUIET)
+			OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+		file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_dir)
+		if(top)
+			file(REAL_PATH "${top}" top)
+		endif()
+		if(top STREQUAL source_dir)
+			execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+				WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+				OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+				ERROR_QUIET)
+		endif()
 	endif()
+endif()
+if(source_date_epoch STREQUAL "")
+	message(STATUS "No SOURCE_DATE_EPOCH, commit time or git checkout: "
+		"the packages carry the build time")
 endif()
 set(CPACK_SOURCE_DATE_EPOCH "${source_date_epoch}")
 
