@@ -13,8 +13,16 @@
 
 std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 {
+	// A prompt that cannot be shown ends the run before anything is read:
+	// the input stays whole for whoever reads the same file next. The
+	// error flag counts too, since a runtime that writes a terminal's
+	// output at once fails in fputs and has nothing left for fflush.
+	errno = 0;
 	std::fputs(prompt, stdout);
-	std::fflush(stdout);
+	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+		report_error(progname, "write error", errno);
+		std::exit(EXIT_FAILURE);
+	}
 
 #ifdef _WIN32
 	// The Windows C library's text mode misplaces the file position when
@@ -36,11 +44,15 @@ std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 	static_cast<void>(std::fseek(stdin, 0, SEEK_CUR));
 
 	// A number read from a failed input would be a claim about input
-	// never seen, so no answer is given.
+	// never seen, so no answer is given. The prompt is out already, so
+	// this is the run's one diagnostic.
 	if (failed) {
 		report_error(progname, "read error", reason);
-		static_cast<void>(finish_stdout(progname));
 		std::exit(EXIT_FAILURE);
 	}
+
+	// From here on only the answer is written, so a nonzero errno at the
+	// end of the run is the reason one of its writes failed.
+	errno = 0;
 	return n;
 }

@@ -11,19 +11,20 @@
 // character that stopped it. Values past the 32-bit range saturate to its
 // limits; empty input, or anything but digits after the sign, is no number.
 // Where in is non-blocking, it waits for input as a blocking read would. A
-// failed read ends it as end of input does, with ferror(in) set.
+// failed read or wait ends it as end of input does, with ferror(in) set.
 // It reads without the stream's lock, so only one thread may use in.
 std::optional<std::int32_t> read_int(std::FILE *in);
 
 // Writes prompt to standard output, flushes it so it shows before the
-// program waits, and reads one number from standard input. When the read
-// fails, it writes "progname: read error: reason" on standard error, ends
-// standard output as finish_stdout does, and exits with status 1.
+// program waits, and reads one number from standard input. When the prompt
+// cannot be written it reads nothing; when the read fails it writes no
+// answer. Either way it writes "progname: write error: reason" or
+// "progname: read error: reason" on standard error and exits with status 1.
 std::optional<std::int32_t> ask_int(const char *progname, const char *prompt);
 
-// Flushes and closes standard output. Returns the exit status for main:
-// 0, or 1 after "progname: write error: reason" on standard error when any
-// output was lost.
+// Flushes standard output, checks the flush, and closes it. Returns the exit
+// status for main: 0, or 1 after "progname: write error: reason" on
+// standard error when any output was lost.
 int finish_stdout(const char *progname);
 
 // Writes "progname: what: reason" on standard error, or "progname: what"

@@ -7,19 +7,28 @@
 // reach the file when the stream is flushed (a full disk shows up there),
 // and the stream's error flag already remembers every earlier failure. So
 // one check at the end decides the exit status, and make or a script learns
-// of lost output from it. Every run writes at least the prompt, so a closed
-// standard output is always lost output.
+// of lost output from it.
+//
+// The flush is made and checked on its own, not left to fclose: the Windows
+// C library's fclose returns 0 when the flush it does itself fails. The
+// reason named is errno as the first failure seen left it: an answer line
+// that a terminal's line buffering wrote at once (ask_int returns with
+// errno 0 for that), the flush, or the close.
 int finish_stdout(const char *progname)
 {
-	const bool failed_before = std::ferror(stdout) != 0;
-	errno = 0;
-	const bool failed_now = std::fclose(stdout) != 0;
-	if (!failed_before && !failed_now)
+	bool failed = std::ferror(stdout) != 0;
+	if (!failed)
+		failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+	int reason = errno;
+	if (!failed) {
+		errno = 0;
+		failed = std::fclose(stdout) != 0;
+		reason = errno;
+	} else {
+		static_cast<void>(std::fclose(stdout));
+	}
+	if (!failed)
 		return 0;
-
-	// errno tells why only when fclose itself failed and set it. After an
-	// earlier failure the reason is gone (the Windows C library then fails
-	// fclose without setting errno), and the line names none.
-	report_error(progname, "write error", failed_now ? errno : 0);
+	report_error(progname, "write error", reason);
 	return 1;
 }

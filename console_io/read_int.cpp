@@ -27,14 +27,20 @@ bool is_digit(int c)
 // open file, shared with it) fails a read with EAGAIN while no input is
 // there yet. This waits for input and reads on, as a blocking read would;
 // the flag itself stays as the parent set it. Any other end of input is
-// returned as it is.
+// returned as it is. A wait that fails (other than by a signal, which only
+// interrupts it) is a failed read: the error flag stays set and errno says
+// why.
 int read_when_ready(std::FILE *in)
 {
 	int c = EOF;
 	while (c == EOF && std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-		std::clearerr(in);
 		pollfd ready = {fileno(in), POLLIN, 0};
-		static_cast<void>(poll(&ready, 1, -1));
+		int n = poll(&ready, 1, -1);
+		while (n < 0 && errno == EINTR)
+			n = poll(&ready, 1, -1);
+		if (n < 0)
+			return EOF;
+		std::clearerr(in);
 		c = getc_unlocked(in);
 	}
 	return c;

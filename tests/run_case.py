@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Runs one row of the case table against a real program and compares bytes.
 
-usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--crlf]
+usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows]
                    [--emulator CMD]... [--retry-silent-failure]
-                   [--no-posix-fixtures] [--skip REASON]
+                   [--console-takes-terminal] [--skip REASON]
 
 A row names its program (tripler rows are run on every program built from
-that source), a case name, its fixtures, the standard input, the exit status
-and the exact standard output. Fields are bare words or C-escaped strings in
-double quotes; a string may be repeated ("0"*1048576) and joined ("-"+"9").
-The status is a number, or a signal's name when the program must die of it.
+that source), a case name, its fixtures, the standard input, the exit status,
+the exact standard output and, where the run fails, the one line expected on
+standard error after "NAME: " (no seventh field: standard error stays
+empty). Fields are bare words or C-escaped strings in double quotes; a string
+may be repeated ("0"*1048576) and joined ("-"+"9"). The status is a number,
+or a signal's name when the program must die of it.
 
 Fixtures, joined by commas when a row needs more than one:
   -              standard input and output are pipes
@@ -20,31 +22,40 @@ Fixtures, joined by commas when a row needs more than one:
                  arrive before anything is typed, then the input is typed
                  (Enter is "\r", as a terminal sends it)
   hangup="..."   as tty, but the terminal's other side closes once the
-                 prompt has arrived                          -> read error (POSIX)
+                 prompt has arrived
   late           standard input is a non-blocking pipe; each joined piece of
-                 the input is written after a pause         (POSIX)
-  nostdin        standard input is closed                   -> read error
-  wronly         standard input is open for writing only    -> read error (POSIX)
-  dir            standard input is a directory              -> read error (POSIX)
-  full           standard output is a full device           -> write error
-  closed         standard output is closed                  -> write error
+                 the input is written after a pause
+  idle           the run may take no more than IDLE_CPU seconds of processor
+                 time (user and system, as wait4 reports it), however long
+                 it waits
+  poll-fails     every poll() of the program fails with ENOMEM (injected with
+                 strace)
+  nostdin        standard input is closed
+  wronly         standard input is open for writing only
+  dir            standard input is a directory
+  full           standard output is a full device
+  closed         standard output is closed
+  full-pipe      standard output is a non-blocking pipe that is already full
   fsize          standard output is a regular file that may not grow past
-                 the expected output, SIGXFSZ ignored       -> write error (POSIX)
-  fsize-kills    as fsize, with SIGXFSZ at its default      (POSIX)
+                 the expected output, SIGXFSZ ignored
+  fsize-kills    as fsize, with SIGXFSZ at its default
   reader-gone    standard output is a pipe whose reader closes once it has
-                 the expected output, SIGPIPE ignored       -> write error (POSIX)
+                 the expected output, SIGPIPE ignored
 
-Each fixture marked with an error wants one line "NAME: read error..." or
-"NAME: write error..." on standard error, read error first; every other run
-must leave standard error empty. Standard output is compared wherever it can
-be read back. With --crlf the expected output has each line feed written as
-carriage return and line feed, as a text-mode standard output does.
+Standard output is compared wherever it can be read back. A run that takes
+longer than TIMEOUT seconds is killed, with its whole process group, and
+fails.
 
---retry-silent-failure runs a case once more when it failed with no output
-at all, which is how a program fails that never started (Wine's start-up
-fails so, rarely); the programs themselves never fail without a diagnostic.
---no-posix-fixtures skips rows that need POSIX facilities, and --skip skips
-the case with the reason given; a skipped case exits with 77.
+--windows is for programs built for Windows: the expected output has each
+line feed written as carriage return and line feed, as a text-mode standard
+output does; the Windows C runtime words the reason of a failure its own way,
+so standard error must hold the row's line up to its last ": " and then any
+reason that is not empty; and rows whose fixtures Windows cannot express are
+skipped, each with the reason. --retry-silent-failure runs a case once more
+when it failed with no output at all, which is how a program fails that
+never started (Wine's start-up fails so, rarely); the programs themselves
+never fail without a diagnostic. --skip skips the case with the reason
+given; a skipped case exits with 77.
 """
 
 import argparse
@@ -66,10 +77,14 @@ VALUE = re.compile(rf'^{STRING}(?:\+{STRING})*$')
 PIECE = re.compile(r'"((?:[^"\\]|\\.)*)"(?:\*(\d+))?')
 ARGS = ["7", "--help", "-", "x y"]
 SKIPPED = 77
-READ_ERRORS = {"nostdin", "wronly", "dir", "hangup"}
-WRITE_ERRORS = {"full", "closed", "fsize", "reader-gone"}
-POSIX_ONLY = {"hangup", "late", "wronly", "dir", "fsize", "fsize-kills", "reader-gone"}
 PAUSE = 0.3
+IDLE_CPU = 0.1
+TIMEOUT = 120
+# Fixtures that the Windows programs cannot be given, and why.
+NOT_ON_WINDOWS = {
+    "poll-fails": "the Windows programs do not wait with poll()",
+    "full-pipe": "Windows has no non-blocking pipes: under Wine a write waits for room",
+}
 
 
 def pieces(field):
@@ -129,9 +144,9 @@ def find_row(table, program, case):
         for line in f:
             row = fields(line)
             if row and not row[0].startswith("#") and row[:2] == [program, case]:
-                if len(row) != 6:
-                    raise ValueError(f"{case}: expected 6 fields, got {len(row)}")
-                return row
+                if len(row) not in (6, 7):
+                    raise ValueError(f"{case}: expected 6 or 7 fields, got {len(row)}")
+                return row + ['""'] * (7 - len(row))
     raise ValueError(f"no case {program}/{case} in {table}")
 
 
@@ -166,6 +181,36 @@ def read_exactly(stream, size):
     return got
 
 
+def start(cmd, **kwargs):
+    """Starts cmd in a process group of its own, so that a run that hangs
+    is killed whole, Wine's process under it included."""
+    return subprocess.Popen(cmd, stderr=subprocess.PIPE, process_group=0, **kwargs)
+
+
+def finish(proc, problems, feed=None):
+    """Waits for proc as communicate does; past TIMEOUT seconds kills its
+    process group and notes that it timed out. Returns (stdout, stderr)."""
+    try:
+        return proc.communicate(input=feed, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        problems.append(f"timed out after {TIMEOUT} s; killed")
+        return proc.communicate()
+
+
+def full_pipe():
+    """Returns (reader, writer) of a pipe whose writer is non-blocking and
+    whose buffer is full."""
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    try:
+        while True:
+            os.write(writer, b"x" * 65536)
+    except BlockingIOError:
+        pass
+    return reader, writer
+
+
 def run(cmd, fix, stdin_pieces, want_out):
     """Returns (status, stdout or None where it cannot be read back, stderr,
     unread input or None, problems)."""
@@ -194,6 +239,9 @@ def run(cmd, fix, stdin_pieces, want_out):
     if "full" in fix:
         stdout = os.open("/dev/full", os.O_WRONLY)
         opened.append(stdout)
+    elif "full-pipe" in fix:
+        filler, stdout = full_pipe()
+        opened.append(stdout)
     elif "closed" in fix:
         stdout = subprocess.DEVNULL
         in_child.append(lambda: os.close(1))
@@ -211,8 +259,12 @@ def run(cmd, fix, stdin_pieces, want_out):
         for step in in_child:
             step()
 
-    proc = subprocess.Popen(cmd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                            preexec_fn=preexec if in_child else None)
+    if "poll-fails" in fix:
+        # The plain poll call, and ppoll, which some C libraries use for it.
+        cmd = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=poll,ppoll",
+               "-e", "inject=poll,ppoll:error=ENOMEM"] + cmd
+
+    proc = start(cmd, stdin=stdin, stdout=stdout, preexec_fn=preexec if in_child else None)
     for fd in opened:
         os.close(fd)
     if late_writer is not None:
@@ -230,15 +282,27 @@ def run(cmd, fix, stdin_pieces, want_out):
         proc.stdin.write(stdin_bytes)
         proc.stdin.close()
         proc.stdin = None
-        err = proc.stderr.read()
-        proc.wait(timeout=120)
+        _, err = finish(proc, problems)
     else:
         feed = stdin_bytes if stdin == subprocess.PIPE else None
-        out, err = proc.communicate(input=feed, timeout=120)
+        out, err = finish(proc, problems, feed)
+    if "full-pipe" in fix:
+        # Nothing of the program's may have got past the filler.
+        os.set_blocking(filler, False)
+        try:
+            chunk = b"x"
+            while chunk:
+                chunk = os.read(filler, 65536)
+                if chunk.strip(b"x"):
+                    problems.append("the full pipe got more than its filler")
+                    break
+        except BlockingIOError:
+            pass
+        os.close(filler)
     if stdout_file:
         stdout_file.seek(0)
         out = stdout_file.read()
-    if "full" in fix or "closed" in fix:
+    if {"full", "closed", "full-pipe"} & fix.keys():
         out = None
     # The program shared the input file with us, so its offset tells where
     # the next reader of the same file would start.
@@ -261,8 +325,7 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
     a terminal sends: Enter is a carriage return. With typed None the
     terminal hangs up instead."""
     master, slave = pty.openpty()
-    proc = subprocess.Popen(cmd, stdin=slave, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+    proc = start(cmd, stdin=slave, stdout=subprocess.PIPE)
     os.close(slave)
     early = read_exactly(proc.stdout, len(prompt))
     problems = []
@@ -284,26 +347,25 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
         os.close(master)
     else:
         os.write(master, typed)
-    try:
-        rest, err = proc.communicate(timeout=120)
-    finally:
-        proc.kill()
-        if typed is not None:
-            os.close(master)
+    rest, err = finish(proc, problems)
+    if typed is not None:
+        os.close(master)
     return proc.returncode, early + rest, err, None, problems
 
 
-def check_stderr(err, name, fix):
-    """Returns the problem with standard error, or None."""
-    kinds = [kind for kind, cause in (("read error", READ_ERRORS), ("write error", WRITE_ERRORS))
-             if cause & fix.keys()]
-    lines = err.split(b"\n")
-    if not kinds:
+def check_stderr(err, name, want, any_reason):
+    """Returns the problem with standard error, or None. With any_reason the
+    reason after the last ": " of want may be any text that is not empty."""
+    if not want:
         return None if not err else f"stderr {escaped(err)}, want empty"
-    if lines[-1] != b"" or len(lines) != len(kinds) + 1 or not all(
-            line.startswith(f"{name}: {kind}".encode()) for line, kind in zip(lines, kinds)):
-        want = " then ".join(f"'{name}: {kind}...'" for kind in kinds)
-        return f"stderr {escaped(err)}, want one line each: {want}"
+    line = f"{name}: {want}\n".encode()
+    if any_reason:
+        lead = line[:line.rindex(b": ") + 2]
+        if not (err.startswith(lead) and err.endswith(b"\n") and err.count(b"\n") == 1
+                and len(err) > len(lead) + 1):
+            return f"stderr {escaped(err)}, want one line {escaped(lead)}REASON"
+    elif err != line:
+        return f"stderr {escaped(err)}, want {escaped(line)}"
     return None
 
 
@@ -314,34 +376,44 @@ def main():
     ap.add_argument("case")
     ap.add_argument("exe")
     ap.add_argument("--name", help="the program's own name (default: PROGRAM)")
-    ap.add_argument("--crlf", action="store_true")
+    ap.add_argument("--windows", action="store_true",
+                    help="the program is built for Windows (see above)")
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--console-takes-terminal", action="store_true",
                     help="wait for the program's console to put the terminal in raw mode "
                     "before typing")
     ap.add_argument("--retry-silent-failure", action="store_true")
-    ap.add_argument("--no-posix-fixtures", action="store_true")
     ap.add_argument("--skip", metavar="REASON")
     opt = ap.parse_args()
     name = opt.name or opt.program
 
-    _, case, fixture_field, stdin_field, status_field, stdout_field = find_row(
+    _, case, fixture_field, stdin_field, status_field, stdout_field, stderr_field = find_row(
         opt.table, opt.program, opt.case)
     fix = fixtures(fixture_field)
     if opt.skip:
         print(f"skipped: {opt.skip}")
         return SKIPPED
-    if opt.no_posix_fixtures and POSIX_ONLY & fix.keys():
-        print(f"skipped: fixture {fixture_field} needs POSIX facilities this target lacks")
+    for fixture in fix.keys() & NOT_ON_WINDOWS.keys() if opt.windows else ():
+        print(f"skipped: fixture {fixture}: {NOT_ON_WINDOWS[fixture]}")
         return SKIPPED
     stdin_pieces = pieces(stdin_field)
     want_status = status_value(status_field)
     want_out = decode(stdout_field)
-    if opt.crlf:
+    want_err = decode(stderr_field).decode("ascii")
+    if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
 
     def attempt():
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        result = run_once()
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+        if "idle" in fix and cpu > IDLE_CPU:
+            result[4].append(f"used {cpu:.3f} s of processor time, want at most {IDLE_CPU} s")
+        return result
+
+    def run_once():
         if "tty" in fix:
             return run_on_terminal(cmd, fix["tty"], b"".join(stdin_pieces),
                                    opt.console_takes_terminal)
@@ -350,7 +422,7 @@ def main():
         return run(cmd, fix, stdin_pieces, want_out)
 
     status, out, err, unread, problems = attempt()
-    if opt.retry_silent_failure and status != 0 and not out and not err:
+    if opt.retry_silent_failure and status != 0 and not out and not err and not problems:
         print(f"exit status {status} with no output at all: the program did not start; "
               "running it once more")
         status, out, err, unread, problems = attempt()
@@ -359,7 +431,7 @@ def main():
         problems.append(f"exit status {status}, want {want_status}")
     if out is not None and out != want_out:
         problems.append(f"stdout\n  got  {escaped(out)}\n  want {escaped(want_out)}")
-    problem = check_stderr(err, name, fix)
+    problem = check_stderr(err, name, want_err, opt.windows)
     if problem:
         problems.append(problem)
     if unread is not None and unread != fix["rest"]:
