@@ -65,6 +65,7 @@ import pty
 import re
 import resource
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -395,6 +396,9 @@ def main():
         return SKIPPED
     for fixture in fix.keys() & NOT_ON_WINDOWS.keys() if opt.windows else ():
         print(f"skipped: fixture {fixture}: {NOT_ON_WINDOWS[fixture]}")
+        return SKIPPED
+    if "poll-fails" in fix and not shutil.which("strace"):
+        print("skipped: strace not found (Debian package strace)")
         return SKIPPED
     stdin_pieces = pieces(stdin_field)
     want_status = status_value(status_field)
