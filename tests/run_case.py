@@ -260,12 +260,18 @@ def run(cmd, fix, stdin_pieces, want_out):
         for step in in_child:
             step()
 
+    env = None
     if "poll-fails" in fix:
         # The plain poll call, and ppoll, which some C libraries use for it.
         cmd = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=poll,ppoll",
                "-e", "inject=poll,ppoll:error=ENOMEM"] + cmd
+        # LeakSanitizer's check at exit traces the program, which strace
+        # already does.
+        if "ASAN_OPTIONS" in os.environ:
+            env = dict(os.environ, ASAN_OPTIONS=os.environ["ASAN_OPTIONS"] + ":detect_leaks=0")
 
-    proc = start(cmd, stdin=stdin, stdout=stdout, preexec_fn=preexec if in_child else None)
+    proc = start(cmd, stdin=stdin, stdout=stdout, env=env,
+                 preexec_fn=preexec if in_child else None)
     for fd in opened:
         os.close(fd)
     if late_writer is not None:
