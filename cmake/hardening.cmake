@@ -1,7 +1,8 @@
 # The Linux release programs: linked static-pie, so one binary starts on any
-# x86-64 Linux whatever its C library, and hardened as distributions build
-# theirs. The release preset turns it on; debug, sanitizer and valgrind
-# builds keep the ordinary dynamic link they need.
+# Linux of its architecture whatever its C library, and hardened as
+# distributions build theirs. The release and arm64 presets turn it on;
+# debug, sanitizer and valgrind builds keep the ordinary dynamic link they
+# need.
 option(NUMPROMPT_STATIC_PIE "Link the programs static-pie and harden them" OFF)
 
 # Linked privately by the programs and the library they share.
@@ -15,7 +16,14 @@ if(NUMPROMPT_STATIC_PIE)
 	# compilers define it already.
 	target_compile_options(hardening INTERFACE
 		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
-		-fstack-protector-strong -fstack-clash-protection -fcf-protection)
+		-fstack-protector-strong -fstack-clash-protection)
+	# Control-flow protection is the architecture's own: CET marks on x86-64,
+	# return-address signing (PAC) and branch targets (BTI) on AArch64.
+	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+		target_compile_options(hardening INTERFACE -fcf-protection)
+	elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+		target_compile_options(hardening INTERFACE -mbranch-protection=standard)
+	endif()
 	target_link_options(hardening INTERFACE
 		-static-pie "LINKER:-z,relro,-z,now" "LINKER:-z,noexecstack")
 endif()

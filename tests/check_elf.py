@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Fails when a Linux release program is not built as it ships: static-pie
-(no program interpreter, no shared libraries), full RELRO, a stack that is
-not executable and, with --code (unstripped programs), the project's own
-functions built with the stack protector and _FORTIFY_SOURCE.
+"""Fails when a Linux release program is not built as it ships: an ELF file
+for the expected machine, static-pie (no program interpreter, no shared
+libraries), full RELRO, a stack that is not executable and, with --code
+(unstripped programs), the project's own functions built with the stack
+protector and _FORTIFY_SOURCE, and on AArch64 with return-address signing
+(PAC) in each function that saves its return address.
 
-usage: check_elf.py [--code] PROGRAM...
+usage: check_elf.py [--machine NAME] [--code [--objdump OBJDUMP]] PROGRAM...
+
+--machine is the Machine field readelf shows (e.g. AArch64); --objdump is
+the objdump of the programs' architecture (the host's reads only its own).
+readelf reads every architecture.
 """
 
 import argparse
@@ -15,13 +21,31 @@ import sys
 from run_case import report
 
 # The functions of the project's own sources, as objdump -C names them.
-OURS = re.compile(r"^(main|read_int|ask_int|finish_stdout|report_error|\(anonymous namespace\)::)")
+# (The static C library has functions of its own named read_int, shown
+# without a parameter list.)
+OURS = re.compile(r"^(main$|read_int\(|ask_int\(|finish_stdout\(|report_error\(|"
+                  r"\(anonymous namespace\)::)")
+# A call or a tail call: x86-64 call/jmp, AArch64 bl/b.
+CALL = re.compile(r"\b(?:call|jmp|bl|b)\s+[0-9a-f]+ <([^+>]+)")
+# AArch64: the instructions that sign the return address (after a landing
+# pad, if any), and a save of the return address.
+SIGN = ("paciasp", "pacibsp")
+SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
 
 
-def header_problems(path):
+def machine_of(path):
+    out = subprocess.run(["readelf", "-hW", path], capture_output=True, text=True,
+                         check=True).stdout
+    found = re.search(r"Machine:\s+(.*)", out)
+    return found.group(1).strip() if found else None
+
+
+def header_problems(path, machine=None):
     out = subprocess.run(["readelf", "-hldW", path], capture_output=True, text=True,
                          check=True).stdout
     problems = []
+    if machine and machine_of(path) != machine:
+        problems.append(f"machine {machine_of(path)}, want {machine}")
     if not re.search(r"Type:\s+DYN", out) or not re.search(r"FLAGS_1.*\bPIE\b", out):
         problems.append("not a position-independent executable")
     if "INTERP" in out:
@@ -39,34 +63,54 @@ def header_problems(path):
     return problems
 
 
-def code_problems(path):
-    """What the project's functions call shows the compiler's hardening."""
-    out = subprocess.run(["objdump", "-dC", "--no-show-raw-insn", path], capture_output=True,
+def functions(objdump, path):
+    """The project's functions as {name: [instruction, ...]}."""
+    out = subprocess.run([objdump, "-dC", "--no-show-raw-insn", path], capture_output=True,
                          text=True, check=True).stdout
-    calls, ours = set(), False
+    found, body = {}, None
     for line in out.splitlines():
         func = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
         if func:
-            ours = bool(OURS.match(func.group(1)))
-        elif ours:
-            calls.update(re.findall(r"\b(?:call|jmp)\s+[0-9a-f]+ <([^+>]+)", line))
+            body = found.setdefault(func.group(1), []) if OURS.match(func.group(1)) else None
+        elif body is not None and re.match(r"^\s+[0-9a-f]+:\t", line):
+            body.append(line.split("\t", 1)[1].strip())
+    return found
+
+
+def code_problems(path, objdump="objdump"):
+    """What the project's functions call shows the compiler's hardening."""
+    try:
+        ours = functions(objdump, path)
+    except subprocess.CalledProcessError as e:
+        return [f"{objdump} cannot read it: {e.stderr.strip()}"]
+    if not ours:
+        return ["none of the project's functions found: stripped, or a foreign objdump"]
+    calls = {c for body in ours.values() for insn in body for c in CALL.findall(insn)}
     problems = []
     if "__stack_chk_fail" not in calls:
         problems.append("no stack protector in the project's functions")
     plain = calls & {"printf", "fprintf", "_IO_printf"}
     if plain or not any(re.fullmatch(r"_*f?printf_chk", c) for c in calls):
         problems.append(f"printf-family calls not fortified (_FORTIFY_SOURCE): {sorted(plain)}")
+    if machine_of(path) == "AArch64":
+        for name, body in sorted(ours.items()):
+            if (any(SAVES_LR.search(insn) for insn in body)
+                    and not any(insn.startswith(SIGN) for insn in body[:2])):
+                problems.append(f"{name}: saves its return address unsigned (no PAC)")
     return problems
 
 
 def main():
     ap = argparse.ArgumentParser()
+    ap.add_argument("--machine")
     ap.add_argument("--code", action="store_true")
+    ap.add_argument("--objdump", default="objdump")
     ap.add_argument("programs", nargs="+")
     opt = ap.parse_args()
     status = 0
     for path in opt.programs:
-        problems = header_problems(path) + (code_problems(path) if opt.code else [])
+        problems = (header_problems(path, opt.machine)
+                    + (code_problems(path, opt.objdump) if opt.code else []))
         status |= report(path, problems)
     return status
 

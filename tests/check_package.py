@@ -3,10 +3,11 @@
 from the unpacked tree.
 
 usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
-                        [--hardened] [--lintian LINTIAN]
+                        [--hardened MACHINE] [--lintian LINTIAN]
 
 --expect names each package the configuration must make (a shell pattern);
---hardened checks the ELF headers of the Linux programs as shipped;
+--hardened checks the ELF headers of the Linux programs as shipped, built
+for MACHINE (as readelf names it);
 --lintian makes only the Debian package and requires lintian to find
 nothing to say, but what the package's own overrides cover. Otherwise
 SHA256SUMS beside the packages must list each and pass `sha256sum -c`.
@@ -89,7 +90,8 @@ def check(package, out, opt):
         problems += man_problems(top)
     if opt.hardened:
         for program in PROGRAMS:
-            problems += [f"bin/{program}: {p}" for p in header_problems(top / "bin" / program)]
+            shipped = top / "bin" / program
+            problems += [f"bin/{program}: {p}" for p in header_problems(shipped, opt.hardened)]
 
     run = subprocess.run(opt.emulator + [str(top / "bin" / ("tripler" + suffix))], input=b"8\n",
                          capture_output=True, timeout=120, check=False)
@@ -120,7 +122,7 @@ def main():
     ap.add_argument("config")
     ap.add_argument("--expect", action="append", default=[])
     ap.add_argument("--emulator", action="append", default=[])
-    ap.add_argument("--hardened", action="store_true")
+    ap.add_argument("--hardened", metavar="MACHINE")
     ap.add_argument("--lintian")
     opt = ap.parse_args()
 
