@@ -1,8 +1,11 @@
 # Read by cpack once per generator. The Debian package has its own documents
-# in place of the README and licence beside the programs; an archive unpacks
-# into one folder named after it.
+# in place of the README and licence beside the programs; the RPM package
+# installs the README and licence as they are; an archive unpacks into one
+# folder named after it.
 if(CPACK_GENERATOR STREQUAL "DEB")
 	set(CPACK_COMPONENTS_ALL programs debian)
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+	set(CPACK_COMPONENTS_ALL programs docs)
 else()
 	set(CPACK_COMPONENTS_ALL programs docs)
 	set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)

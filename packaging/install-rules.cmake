@@ -2,10 +2,11 @@
 # targets (component "programs"). This adds the documents and the packages.
 #
 # Components: "docs" is the README and the licence, beside bin/ in the
-# Windows .zip and where the platform keeps documentation elsewhere;
-# "debian" is what a Debian package has in their place (the licence as its
-# copyright file, the changelog, and lintian's overrides). "debian" is left
-# out of a plain `cmake --install`.
+# Windows .zip and where the platform keeps documentation elsewhere (the
+# RPM package too, whose changelog is in its header); "debian" is what a
+# Debian package has in their place (the licence as its copyright file, the
+# changelog, and lintian's overrides). "debian" is left out of a plain
+# `cmake --install`.
 set(CPACK_PACKAGE_VENDOR "the numprompt authors")
 set(CPACK_PACKAGE_CONTACT
 	"numprompt maintainers <maintainers@users.noreply.c-seed-4c3da1ff.example>")
@@ -18,11 +19,18 @@ if(WIN32)
 else()
 	set(doc_destination "${CMAKE_INSTALL_DOCDIR}")
 	string(TOLOWER "${CMAKE_SYSTEM_NAME}" package_platform)
-	# The Debian package holds the static release programs, which need no
-	# other package; a dynamic build would need its dependencies named.
+	# The Debian and RPM packages hold the static release programs, which
+	# need no other package; a dynamic build would need its dependencies
+	# named. rpmbuild (Debian's rpm) makes the RPM package.
 	set(CPACK_GENERATOR TGZ)
 	if(NUMPROMPT_STATIC_PIE)
 		list(APPEND CPACK_GENERATOR DEB)
+		find_program(RPMBUILD rpmbuild)
+		if(RPMBUILD)
+			list(APPEND CPACK_GENERATOR RPM)
+		else()
+			message(WARNING "rpmbuild not found (Debian package rpm): no RPM package")
+		endif()
 	endif()
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
@@ -40,6 +48,10 @@ if(NOT WIN32)
 		DEPENDS "${changelog}"
 		VERBATIM)
 	add_custom_target(debian-changelog ALL DEPENDS "${changelog}.gz")
+	set(CPACK_RPM_PACKAGE_RELEASE 1)
+	set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm/changelog")
+	rpm_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CPACK_RPM_CHANGELOG_FILE}"
+		"${CPACK_RPM_PACKAGE_RELEASE}")
 
 	install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
 		DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright
@@ -61,9 +73,12 @@ set(CPACK_PACKAGE_FILE_NAME "${package_file_name}")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_RPM_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/generator-settings.cmake")
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/set-folder-modes.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS
+	"${PROJECT_SOURCE_DIR}/packaging/set-folder-modes.cmake"
+	"${PROJECT_SOURCE_DIR}/packaging/set-file-times.cmake")
 set(CPACK_POST_BUILD_SCRIPTS
 	"${PROJECT_SOURCE_DIR}/packaging/normalize-packages.cmake"
 	"${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
@@ -74,6 +89,12 @@ set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture of the programs, not of the machine that packs them.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+	set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+	set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small console programs that ask for one whole number")
@@ -83,4 +104,34 @@ tripler and treble (one program under two names) print three times a number
 greater than 5, with 32-bit wrap-around, and otherwise say that no number
 greater than 5 was entered. The programs speak Bosnian/Croatian; their
 manual pages give each message in English.")
+
+# The RPM package: numprompt-VERSION-RELEASE.ARCH.rpm, installed under /usr
+# and not relocatable (the manual pages must be where man looks). It owns
+# only its own files and folders, not the system's share/man ones; needs
+# nothing (the programs are static, so rpm's scan for requirements would
+# only invent one for the C library's loader); and holds no build-id links,
+# no build host and no build time: its time stamps are SOURCE_DATE_EPOCH
+# (packaging/generator-settings.cmake), so two builds are byte-identical.
+# cpack has stripped the programs with the target's strip; rpm's own
+# post-install scripts would run the host's, so they are skipped.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_ARCHITECTURE "${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+# (Only the RPM generator reads CPACK_PACKAGE_RELOCATABLE.)
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+	"/usr/${CMAKE_INSTALL_MANDIR}" "/usr/${CMAKE_INSTALL_MANDIR}/man1")
+set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+set(CPACK_RPM_SPEC_MORE_DEFINE
+"%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define source_date_epoch_from_changelog 0
+%define _build_id_links none")
 include(CPack)

@@ -9,6 +9,11 @@ This keeps every byte a user unpacks and sets the rest to fixed values:
 members sorted by name, owned by root (0:0), folders 0755, files 0644 or
 0755 as they were executable, every time stamp EPOCH, and a gzip header
 with no name or time.
+
+An .rpm is left as rpmbuild made it: its header and payload are signed by
+their digests, so it cannot be rewritten as an archive, and the macros
+packaging/install-rules.cmake sets already make it the same from every
+build (owners root, times SOURCE_DATE_EPOCH, no build host).
 """
 
 import gzip
@@ -84,6 +89,8 @@ def main():
             zip_file(path, epoch)
         elif path.endswith(".deb"):
             deb(path, epoch)
+        elif not path.endswith(".rpm"):
+            raise ValueError(f"{path}: no known kind of package")
     return 0
 
 

@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 """Builds the packages, unpacks each, checks what it holds, and runs a program
-from the unpacked tree.
+from the unpacked tree. An RPM package is also installed into an empty root
+folder, verified, run there and removed again.
 
 usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
                         [--hardened MACHINE] [--lintian LINTIAN]
+                        [--rpmlint RPMLINT CONFIG]
 
 --expect names each package the configuration must make (a shell pattern);
 --hardened checks the ELF headers of the Linux programs as shipped, built
 for MACHINE (as readelf names it);
 --lintian makes only the Debian package and requires lintian to find
-nothing to say, but what the package's own overrides cover. Otherwise
-SHA256SUMS beside the packages must list each and pass `sha256sum -c`.
+nothing to say, but what the package's own overrides cover; --rpmlint
+likewise makes only the RPM package and requires rpmlint, with the
+project's CONFIG, to report nothing. Otherwise SHA256SUMS beside the
+packages must list each and pass `sha256sum -c`.
 """
 
 import argparse
 import fnmatch
 import gzip
+import io
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -32,6 +38,18 @@ PROGRAMS = ("divcheck", "tripler", "treble")
 DOC = "share/doc/numprompt/"
 # Each manual page, and the title it shows.
 PAGES = {"divcheck.1.gz": "DIVCHECK(1)", "tripler.1.gz": "TRIPLER(1)", "treble.1.gz": "TRIPLER(1)"}
+# What an RPM package installs, and nothing else: not the system's folders.
+RPM_FILES = sorted([f"/usr/bin/{p}" for p in PROGRAMS]
+                   + [f"/usr/share/man/man1/{page}" for page in PAGES]
+                   + ["/usr/share/doc/numprompt", "/usr/share/doc/numprompt/LICENSE",
+                      "/usr/share/doc/numprompt/README.md"])
+# Each program, an input, and exactly what it writes for it.
+RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj je djeljiv sa pet.\n"),
+        "tripler": (b"8\n", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
+        "treble": (b"5\n", b"Unesite jedan realan broj : Niste unjeli broj veci od 5")}
+# Where the sandbox keeps its package database (Debian's rpm would put it
+# under the caller's home folder).
+RPM_DB = "/var/lib/rpm"
 
 
 def unpack(package, into):
@@ -50,9 +68,86 @@ def unpack(package, into):
         subprocess.run(["dpkg-deb", "-x", str(package), str(into)], check=True)
         return into / "usr", man + [DOC + "copyright", DOC + "changelog.gz", DOC + "README.md",
                                     "share/lintian/overrides/numprompt"]
+    if name.endswith(".rpm"):
+        # rpm2archive turns the payload into a .tar.gz, members ./usr/...
+        with open(package, "rb") as f:
+            payload = subprocess.run(["rpm2archive", "-"], stdin=f, capture_output=True,
+                                     check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(payload)) as t:
+            t.extractall(into)
+        return into / "usr", man + [DOC + "README.md", DOC + "LICENSE"]
     with tarfile.open(package) as t:
         t.extractall(into)
     return into / name.removesuffix(".tar.gz"), man + [DOC + "README.md", DOC + "LICENSE"]
+
+
+def rpm_query(package, *query):
+    return subprocess.run(["rpm", "-qp", *query, str(package)], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def rpm_header_problems(package):
+    """Installs under /usr only what it lists, needs no package, is not
+    relocatable, carries its licence and a changelog."""
+    problems = []
+    files = rpm_query(package, "-l").split()
+    if files != RPM_FILES:
+        problems.append(f"holds {files}, want {RPM_FILES}")
+    needs = [n for n in rpm_query(package, "--requires").splitlines() if not n.startswith("rpmlib(")]
+    if needs:
+        problems.append(f"requires {needs}, want nothing but rpm's own features")
+    tags = rpm_query(package, "--qf", "%{LICENSE}|%{PREFIXES}|%{DESCRIPTION}")
+    licence, prefixes, description = tags.split("|", 2)
+    if licence != "MIT":
+        problems.append(f"licence {licence!r}, want MIT")
+    if prefixes != "(none)":
+        problems.append(f"relocatable to {prefixes}")
+    if "divcheck" not in description or "tripler" not in description:
+        problems.append(f"description {description!r} names neither program")
+    changelog = rpm_query(package, "--changelog")
+    if not changelog.startswith("* ") or "\n- " not in changelog:
+        problems.append(f"changelog {changelog[:80]!r} has no release with items")
+    return problems
+
+
+def run_problems(emulator, bin_folder):
+    """Each program run from bin_folder writes exactly its answer."""
+    problems = []
+    for program, (given, want) in RUNS.items():
+        run = subprocess.run(emulator + [str(bin_folder / program)], input=given,
+                             capture_output=True, timeout=120, check=False)
+        if (run.returncode, run.stdout, run.stderr) != (0, want, b""):
+            problems.append(f"{bin_folder / program}: status {run.returncode}, "
+                            f"stdout {run.stdout!r}, stderr {run.stderr!r}")
+    return problems
+
+
+def rpm_sandbox_problems(package, root, emulator):
+    """Installs the package into an empty root with its own database,
+    verifies it, runs the programs there, removes it, and wants no file
+    left but the database."""
+    def rpm(*args):
+        run = subprocess.run(["rpm", "--root", str(root), "--define", f"_dbpath {RPM_DB}", *args],
+                             capture_output=True, text=True, check=False)
+        return [] if run.returncode == 0 else [
+            f"rpm {' '.join(args)}: status {run.returncode}, {run.stdout.strip()!r} "
+            f"{run.stderr.strip()!r}"]
+
+    root.mkdir()
+    problems = rpm("--initdb") or rpm("-i", "--nodeps", str(package))
+    if problems:
+        return problems
+    problems += rpm("-V", "numprompt")
+    problems += run_problems(emulator, root / "usr/bin")
+    problems += rpm("-e", "numprompt")
+    database = root / RPM_DB.lstrip("/")
+    left = sorted(str(p.relative_to(root)) for p in root.rglob("*")
+                  if not p.is_dir() and database not in p.parents)
+    if (root / "usr/share/doc/numprompt").exists():
+        left.append("usr/share/doc/numprompt/")
+    if left:
+        problems.append(f"left behind once removed: {left}")
+    return problems
 
 
 def man_problems(top):
@@ -93,12 +188,18 @@ def check(package, out, opt):
             shipped = top / "bin" / program
             problems += [f"bin/{program}: {p}" for p in header_problems(shipped, opt.hardened)]
 
-    run = subprocess.run(opt.emulator + [str(top / "bin" / ("tripler" + suffix))], input=b"8\n",
-                         capture_output=True, timeout=120, check=False)
-    want = b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"
-    if (run.returncode, run.stdout, run.stderr) != (0, want, b""):
-        problems.append(f"tripler from the package: status {run.returncode}, "
-                        f"stdout {run.stdout!r}, stderr {run.stderr!r}")
+    if suffix:
+        # One program is enough to show that the .exe files start.
+        run = subprocess.run(opt.emulator + [str(top / "bin" / "tripler.exe")], input=b"8\n",
+                             capture_output=True, timeout=120, check=False)
+        if (run.returncode, run.stdout, run.stderr) != (0, RUNS["tripler"][1], b""):
+            problems.append(f"tripler from the package: status {run.returncode}, "
+                            f"stdout {run.stdout!r}, stderr {run.stderr!r}")
+    else:
+        problems += run_problems(opt.emulator, top / "bin")
+    if package.name.endswith(".rpm"):
+        problems += rpm_header_problems(package)
+        problems += rpm_sandbox_problems(package, out / (package.name + ".root"), opt.emulator)
     return report(package.name, problems)
 
 
@@ -124,17 +225,19 @@ def main():
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--hardened", metavar="MACHINE")
     ap.add_argument("--lintian")
+    ap.add_argument("--rpmlint", nargs=2, metavar=("RPMLINT", "CONFIG"))
     opt = ap.parse_args()
 
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp)
-        generator = ["-G", "DEB"] if opt.lintian else []
+        only = ".deb" if opt.lintian else ".rpm" if opt.rpmlint else None
+        generator = ["-G", only[1:].upper()] if only else []
         subprocess.run([opt.cpack, "--config", opt.config, "-B", str(out / "pkg")] + generator,
                        check=True, stdout=subprocess.DEVNULL)
         packages = sorted(p for p in (out / "pkg").iterdir()
                           if p.is_file() and p.name != "SHA256SUMS")
         names = [p.name for p in packages]
-        expected = [e for e in opt.expect if not opt.lintian or e.endswith(".deb")]
+        expected = [e for e in opt.expect if not only or e.endswith(only)]
         if len(names) != len(expected) or not all(
                 any(fnmatch.fnmatch(n, e) for n in names) for e in expected):
             return report(opt.config, [f"packages {names}, want {expected}"])
@@ -145,6 +248,13 @@ def main():
                                  capture_output=True, text=True, check=False)
             said = [line for line in run.stdout.splitlines() if line.strip()]
             return report("lintian", [f"status {run.returncode}"] + said
+                          if run.returncode or said else [])
+        if opt.rpmlint:
+            rpmlint, config = opt.rpmlint
+            run = subprocess.run([rpmlint, "-c", config, *map(str, packages)],
+                                 capture_output=True, text=True, check=False)
+            said = [line for line in run.stdout.splitlines() if re.search(r": [EW]: ", line)]
+            return report("rpmlint", [f"status {run.returncode}"] + run.stdout.splitlines()
                           if run.returncode or said else [])
         status = report("SHA256SUMS", checksum_problems(out / "pkg", names))
         for package in packages:
