@@ -134,7 +134,9 @@ def rpm_sandbox_problems(package, root, emulator):
             f"{run.stderr.strip()!r}"]
 
     root.mkdir()
-    problems = rpm("--initdb") or rpm("-i", "--nodeps", str(package))
+    # A package for another architecture installs too: its programs run
+    # through the emulator.
+    problems = rpm("--initdb") or rpm("-i", "--nodeps", "--ignorearch", str(package))
     if problems:
         return problems
     problems += rpm("-V", "numprompt")
