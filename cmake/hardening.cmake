@@ -17,8 +17,13 @@ if(NUMPROMPT_STATIC_PIE)
 	target_compile_options(hardening INTERFACE
 		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
 		-fstack-protector-strong -fstack-clash-protection)
-	# Control-flow protection is the architecture's own: CET marks on x86-64,
-	# return-address signing (PAC) and branch targets (BTI) on AArch64.
+	# Control-flow protection is the architecture's own. On x86-64,
+	# -fcf-protection puts an end-branch marker at each function's entry; on
+	# AArch64, -mbranch-protection=standard signs each saved return address
+	# (PAC) and marks branch targets (BTI). The branch-target marks are not
+	# enforced: the static C library's objects carry no such property, so
+	# the linked program has none (readelf -n shows no IBT, SHSTK or BTI
+	# feature). Return-address signing works wherever the processor has it.
 	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
 		target_compile_options(hardening INTERFACE -fcf-protection)
 	elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
