@@ -103,7 +103,7 @@ def rpm_header_problems(package):
     if prefixes != "(none)":
         problems.append(f"relocatable to {prefixes}")
     if "divcheck" not in description or "tripler" not in description:
-        problems.append(f"description {description!r} names neither program")
+        problems.append(f"description {description!r} does not describe the programs")
     changelog = rpm_query(package, "--changelog")
     if not changelog.startswith("* ") or "\n- " not in changelog:
         problems.append(f"changelog {changelog[:80]!r} has no release with items")
