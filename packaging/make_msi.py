@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Builds the Windows installer from the Windows .zip.
+
+usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH ZIP MSI
+
+The installer holds exactly the files of the .zip (its bin/ and the
+documents beside it), built from packaging/numprompt.wxs by Debian's wixl,
+then finished with msibuild:
+- wixl has no element for environment strings, so the Environment row that
+  appends the bin folder to the system PATH (and takes it out again on
+  removal) and the two standard actions that write and remove it are added
+  to the database here;
+- wixl leaves the File table's Version column empty, which Windows
+  Installer's file replacement rules read; each .exe's is filled from its
+  own version resource.
+The result is the same bytes for the same .zip, version and EPOCH: wixl
+stamps the database with the clock, so it runs at EPOCH (Debian's
+faketime, clock frozen, UTC); the cabinet records each file's time, so the
+files are stamped EPOCH; and the product and package codes, which wixl
+would draw at random, are derived from the version and the contents.
+"""
+
+import argparse
+import hashlib
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+import zipfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+# The namespace of the product and package codes: the upgrade code in
+# numprompt.wxs, which stays the same for every version.
+NAMESPACE = uuid.UUID("0B803926-4CC9-4DC8-96D9-9436A856D474")
+# The component of divcheck.exe carries the PATH entry (numprompt.wxs).
+PATH_COMPONENT = "divcheck.exe"
+
+
+def guid(text):
+    return "{" + str(uuid.uuid5(NAMESPACE, text)).upper() + "}"
+
+
+def file_version(data):
+    """The file version of a PE file's version resource (its fixed part,
+    VS_FIXEDFILEINFO), as Windows Installer writes it: a.b.c.d."""
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None
+    ms, ls = struct.unpack_from("<II", data, at + 8)
+    return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+
+def tool(name, package):
+    path = shutil.which(name)
+    if path is None:
+        sys.exit(f"make_msi.py: {name} not found (Debian package {package})")
+    return path
+
+
+def quote(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--manufacturer", required=True)
+    ap.add_argument("--summary", required=True)
+    ap.add_argument("--epoch", type=int, required=True)
+    ap.add_argument("zip", type=pathlib.Path)
+    ap.add_argument("msi", type=pathlib.Path)
+    opt = ap.parse_args()
+    wixl = tool("wixl", "wixl")
+    msibuild = tool("msibuild", "msitools")
+    faketime = tool("faketime", "faketime")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        payload = pathlib.Path(tmp) / "payload"
+        contents = hashlib.sha256()
+        with zipfile.ZipFile(opt.zip) as z:
+            names = sorted(i.filename for i in z.infolist() if not i.is_dir())
+            # Every member is under the one folder the .zip unpacks into.
+            top = os.path.commonpath(names)
+            for name in names:
+                data = z.read(name)
+                contents.update(name[len(top):].encode() + b"\0" + data)
+                path = payload / name[len(top) + 1:]
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_bytes(data)
+                os.utime(path, (opt.epoch, opt.epoch))
+        versions = {p.name: file_version(p.read_bytes()) for p in (payload / "bin").glob("*.exe")}
+
+        env = dict(os.environ, TZ="UTC")
+        frozen = [faketime, "-f", time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(opt.epoch))]
+        defines = {
+            "Version": opt.version,
+            "Manufacturer": opt.manufacturer,
+            "Summary": opt.summary,
+            "ProductCode": guid("product " + opt.version),
+            "Payload": payload.name,  # wixl takes sources relative to where it runs
+        }
+        out = pathlib.Path(tmp) / "out.msi"
+        subprocess.run(frozen + [wixl, "-a", "x64", "-o", str(out)]
+                       + [a for k, v in defines.items() for a in ("-D", f"{k}={v}")]
+                       + [str(HERE / "numprompt.wxs")], cwd=tmp, env=env, check=True)
+
+        queries = [
+            "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, "
+            "`Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, "
+            "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)",
+            # = set on install, - remove on removal, * the system's, not the
+            # user's; [~]; appends to what PATH holds.
+            "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
+            f"VALUES ('PATH', '=-*PATH', '[~];[BINDIR]', {quote(PATH_COMPONENT)})",
+            # Their places in the standard sequence: removal among the
+            # other removals, writing after the files are in place.
+            "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
+            "VALUES ('RemoveEnvironmentStrings', 3300)",
+            "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
+            "VALUES ('WriteEnvironmentStrings', 5200)",
+        ]
+        for name, version in sorted(versions.items()):
+            if version is None:
+                sys.exit(f"make_msi.py: bin/{name} has no version resource")
+            queries.append(f"UPDATE `File` SET `Version` = {quote(version)} "
+                           f"WHERE `File` = {quote(name)}")
+        # The package code names this very package: the version and every
+        # byte it installs.
+        summary = ["-s", f"numprompt {opt.version}: {opt.summary}", opt.manufacturer, "x64;1033",
+                   guid(f"package {opt.version} {contents.hexdigest()}")]
+        # (msibuild takes -s alone.)
+        subprocess.run(frozen + [msibuild, str(out)] + summary, env=env, check=True)
+        subprocess.run(frozen + [msibuild, str(out)] + [a for q in queries for a in ("-q", q)],
+                       env=env, check=True)
+        shutil.move(out, opt.msi)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
