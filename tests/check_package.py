@@ -56,6 +56,11 @@ def unpack(package, into):
     """Unpacks a package; returns the folder that holds its bin/ and what
     it must hold beside the programs, as paths relative to that folder."""
     name = package.name
+    if name.endswith(".msi"):
+        # What the installer puts in its folder under Program Files.
+        subprocess.run(["msiextract", "-C", str(into), str(package)], check=True,
+                       stdout=subprocess.DEVNULL)
+        return into / "numprompt", ["README.md", "LICENSE"]
     if name.endswith(".zip"):
         with zipfile.ZipFile(package) as z:
             z.extractall(into)
@@ -180,7 +185,7 @@ def man_problems(top):
 
 def check(package, out, opt):
     top, documents = unpack(package, out / package.name)
-    suffix = ".exe" if package.name.endswith(".zip") else ""
+    suffix = ".exe" if package.name.endswith((".zip", ".msi")) else ""
     problems = [f"no bin/{p}{suffix}" for p in PROGRAMS if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
     if not suffix:

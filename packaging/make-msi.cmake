@@ -1,0 +1,26 @@
+# Run by cpack after the ZIP generator of a Windows build, once the .zip is
+# normalized and before SHA256SUMS is written: makes the Windows installer
+# from the .zip, beside it in the package folder, under the same name
+# (packaging/make_msi.py says how).
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(epoch STREQUAL "")
+	string(TIMESTAMP epoch "%s" UTC)
+endif()
+foreach(file IN LISTS CPACK_PACKAGE_FILES)
+	if(NOT file MATCHES "\\.zip$")
+		continue()
+	endif()
+	get_filename_component(name "${file}" NAME_WLE)
+	execute_process(
+		COMMAND "${CPACK_PYTHON}" "${CPACK_MAKE_MSI}"
+			--version "${CPACK_PACKAGE_VERSION}"
+			--manufacturer "${CPACK_PACKAGE_VENDOR}"
+			--summary "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+			--epoch "${epoch}"
+			"${file}" "${CPACK_PACKAGE_DIRECTORY}/${name}.msi"
+		RESULT_VARIABLE failed)
+	if(failed)
+		message(FATAL_ERROR "make_msi.py failed on ${file}")
+	endif()
+	message(STATUS "made ${CPACK_PACKAGE_DIRECTORY}/${name}.msi")
+endforeach()

@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Installs the Windows installer under Wine, in a fresh prefix of its own,
+and checks what it does to the machine: install, upgrade, a refused
+downgrade and removal.
+
+usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER
+
+The packages are made with cpack as check_package.py makes them; a second
+installer, of the next patch version, is made from the same .zip with
+MAKE-MSI (packaging/make_msi.py). PREFIX is the Wine prefix, made afresh
+(whatever it held is removed first) and removed at the end, with every
+Wine process of it.
+
+Each Wine run has a time limit, its own process group (killed when the
+limit is reached) and files, not pipes, for its streams: a Wine service
+that outlived the run and kept a pipe open would hold the test up.
+"""
+
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+from run_case import report
+
+PROGRAM_FILES = "drive_c/Program Files/numprompt"
+FOLDER = "C:\\Program Files\\numprompt\\bin\\"
+ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+PUBLISHER = "the numprompt authors"
+# Each program run by name from cmd, with what it must write, byte for byte.
+RUNS = [
+    ("divcheck", "10", b"Upisi jedan broj: Broj je djeljiv sa dva.\r\nBroj je djeljiv sa pet.\r\n"),
+    ("tripler", "8", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
+    ("treble", "3", b"Unesite jedan realan broj : Niste unjeli broj veci od 5"),
+]
+# Windows Installer's status for an install it refused (ERROR_INSTALL_FAILURE);
+# a Unix exit status keeps its low 8 bits.
+INSTALL_FAILURE = 1603 & 0xFF
+TIME_LIMIT = 120
+
+
+class Wine:
+    def __init__(self, wine, server, prefix, scratch):
+        self.wine, self.server, self.prefix, self.scratch = wine, server, prefix, scratch
+        self.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+
+    def run(self, *args, stdin=b""):
+        """Runs a Windows program; returns its status, standard output and
+        standard error."""
+        src, out, err = (self.scratch / name for name in ("stdin", "stdout", "stderr"))
+        src.write_bytes(stdin)
+        with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
+            proc = subprocess.Popen([self.wine, *args], stdin=i, stdout=o, stderr=e,
+                                    env=self.env, cwd=self.scratch, start_new_session=True)
+            try:
+                status = proc.wait(TIME_LIMIT)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                raise RuntimeError(f"{' '.join(args)}: no end after {TIME_LIMIT} s") from None
+        return status, out.read_bytes(), err.read_bytes()
+
+    def start(self):
+        """Makes the prefix. The first run in it starts Wine's services, which
+        keep the streams they inherit: /dev/null, here (tests/start_wine.sh
+        has the story)."""
+        self.stop()
+        self.prefix.mkdir(parents=True)
+        subprocess.run([self.server, "-p30"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+        subprocess.run([self.wine, "cmd", "/c", "exit"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIME_LIMIT, start_new_session=True)
+
+    def stop(self):
+        """Kills every Wine process of the prefix and waits for its server."""
+        subprocess.run([self.server, "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        subprocess.run([self.server, "-w"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
+                       timeout=TIME_LIMIT)
+
+    def msiexec(self, *args, want=0):
+        """Runs msiexec with no user interface; returns its problems."""
+        status, _, err = self.run("msiexec", *args, "/qn")
+        return [] if (status, err) == (want, b"") else [
+            f"msiexec {' '.join(args)}: status {status}, want {want}; stderr {err!r}"]
+
+    def registry(self, key):
+        """The subkeys and values under KEY: {subkey: {name: value}}."""
+        status, out, err = self.run("reg", "query", key, "/s")
+        if status != 0:
+            raise RuntimeError(f"reg query {key}: status {status}, stderr {err!r}")
+        keys, current = {}, None
+        for line in out.decode("ascii", "replace").splitlines():
+            if line.startswith("HKEY_"):
+                current = keys.setdefault(line.strip(), {})
+            elif line.startswith("    ") and current is not None:
+                name, _, value = line.strip().partition("    ")
+                current[name] = value.strip().partition("    ")[2]
+        return keys
+
+    def path(self):
+        return next(iter(self.registry(ENVIRONMENT).values()))["PATH"]
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def installed_problems(wine, payload, version, path_before, removals):
+    """The programs and documents in place, byte for byte as in the .zip;
+    one Apps & features entry; the folder once in PATH; each program found
+    by name from cmd.
+
+    Wine's cmd stops its search of PATH at an empty entry, and says nothing
+    when it finds no program: once a removal has left one before the folder
+    (see path_problems), the programs cannot be found by name under Wine,
+    so after an upgrade each is run from its full path instead."""
+    problems = []
+    folder = wine.prefix / PROGRAM_FILES
+    there = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+    if there != sorted(payload):
+        problems.append(f"Program Files\\numprompt holds {there}, want {sorted(payload)}")
+    problems += [f"{name} differs from the .zip's" for name, data in payload.items()
+                 if (folder / name).is_file() and (folder / name).read_bytes() != data]
+
+    entries = [values for values in wine.registry(UNINSTALL).values()
+               if values.get("DisplayName") == "numprompt"]
+    shown = [(e.get("DisplayVersion"), e.get("Publisher")) for e in entries]
+    if shown != [(version, PUBLISHER)]:
+        problems.append(f"Apps & features shows {shown}, want {[(version, PUBLISHER)]}")
+
+    problems += path_problems(wine.path(), path_before + [FOLDER], removals)
+
+    for program, number, want in RUNS:
+        if removals:
+            command = [FOLDER + program + ".exe"]
+            run = wine.run(*command, stdin=number.encode() + b"\r\n")
+        else:
+            command = ["cmd", "/c", f"echo {number}| {program}"]
+            run = wine.run(*command)
+        if run != (0, want, b""):
+            problems.append(f"{command}: status {run[0]}, stdout {run[1]!r}, stderr {run[2]!r}; "
+                            f"want stdout {want!r}")
+    return problems
+
+
+def path_problems(value, want, removals):
+    """PATH holds the folders of WANT, in order. Wine's msi, taking a folder
+    out of PATH, leaves the ';' that went before it, so each removal so far
+    (an upgrade removes the old version) may have left one empty entry;
+    empty entries are harmless to a search of PATH, and are tolerated up
+    to that number, and shown. (Real Windows was not at hand to compare.)"""
+    entries = value.split(";")
+    kept = [e for e in entries if e]
+    empty = len(entries) - len(kept)
+    problems = [] if kept == want else [f"PATH is {value!r}, want the folders {want}"]
+    if empty > removals:
+        problems.append(f"PATH {value!r} has {empty} empty entries, after {removals} removals")
+    elif empty:
+        print(f"note: Wine left {empty} empty entries in PATH after {removals} removals: "
+              f"{value!r}")
+    return problems
+
+
+def main():
+    cpack, config, make_msi, version, prefix, wine_, server = sys.argv[1:]
+    major, minor, patch = version.split(".")
+    newer = f"{major}.{minor}.{int(patch) + 1}"
+    prefix = pathlib.Path(prefix)
+
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        subprocess.run([cpack, "--config", config, "-B", str(tmp / "pkg")], check=True,
+                       stdout=subprocess.DEVNULL)
+        (msi,) = (tmp / "pkg").glob("*.msi")
+        (zip_,) = (tmp / "pkg").glob("*.zip")
+        with zipfile.ZipFile(zip_) as z:
+            top = zip_.name.removesuffix(".zip") + "/"
+            payload = {i.filename.removeprefix(top): z.read(i)
+                       for i in z.infolist() if not i.is_dir()}
+        upgrade = tmp / f"numprompt-{newer}.msi"
+        subprocess.run([sys.executable, make_msi, "--version", newer, "--manufacturer", PUBLISHER,
+                        "--summary", "the next version", "--epoch", "0", str(zip_), str(upgrade)],
+                       check=True)
+
+        # Windows Installer decides from the File table's versions whether a
+        # file on the disk is replaced; each program's is its own.
+        table = subprocess.run(["msiinfo", "export", str(msi), "File"], capture_output=True,
+                               text=True, check=True).stdout.splitlines()[3:]
+        versions = {row.split("\t")[0]: row.split("\t")[4] for row in table}
+        want = {name: version + ".0" if name.endswith(".exe") else ""
+                for name in ("README.md", "LICENSE", *(p + ".exe" for p, _, _ in RUNS))}
+        failed = report(f"{msi.name}: File table",
+                        [] if versions == want else [f"versions {versions}, want {want}"])
+
+        wine = Wine(wine_, server, prefix, tmp)
+        shutil.rmtree(prefix, ignore_errors=True)
+        try:
+            wine.start()
+            before = [e for e in wine.path().split(";") if e]
+
+            problems = wine.msiexec("/i", windows_path(msi))
+            problems += installed_problems(wine, payload, version, before, 0)
+            failed |= report(f"install {msi.name}", problems)
+
+            problems = wine.msiexec("/i", windows_path(upgrade))
+            problems += installed_problems(wine, payload, newer, before, 1)
+            failed |= report(f"upgrade to {newer}", problems)
+
+            problems = wine.msiexec("/i", windows_path(msi), want=INSTALL_FAILURE)
+            problems += installed_problems(wine, payload, newer, before, 1)
+            failed |= report(f"downgrade to {version} refused", problems)
+
+            problems = wine.msiexec("/x", windows_path(upgrade))
+            left = [str(p) for p in (wine.prefix / PROGRAM_FILES).rglob("*") if p.is_file()]
+            problems += [f"left behind: {left}"] if left else []
+            entries = [v for v in wine.registry(UNINSTALL).values()
+                       if v.get("DisplayName") == "numprompt"]
+            problems += [f"Apps & features still shows {entries}"] if entries else []
+            problems += path_problems(wine.path(), before, 2)
+            failed |= report("remove", problems)
+        finally:
+            wine.stop()
+            shutil.rmtree(prefix, ignore_errors=True)
+    return failed
+
+
+if __name__ == "__main__":
+    sys.exit(main())
