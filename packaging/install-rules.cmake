@@ -79,12 +79,16 @@ set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/generator-setting
 set(CPACK_PRE_BUILD_SCRIPTS
 	"${PROJECT_SOURCE_DIR}/packaging/set-folder-modes.cmake"
 	"${PROJECT_SOURCE_DIR}/packaging/set-file-times.cmake")
-set(CPACK_POST_BUILD_SCRIPTS
-	"${PROJECT_SOURCE_DIR}/packaging/normalize-packages.cmake"
-	"${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/normalize-packages.cmake")
+# A Windows build also makes its installer, from the finished .zip.
+if(WIN32)
+	list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/make-msi.cmake")
+endif()
+list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
 find_package(Python3 3.8 REQUIRED COMPONENTS Interpreter)
 set(CPACK_PYTHON "${Python3_EXECUTABLE}")
 set(CPACK_NORMALIZE_PACKAGE "${PROJECT_SOURCE_DIR}/packaging/normalize_package.py")
+set(CPACK_MAKE_MSI "${PROJECT_SOURCE_DIR}/packaging/make_msi.py")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 

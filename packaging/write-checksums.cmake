@@ -1,6 +1,7 @@
 # Run by cpack after each generator, once the package is normalized: writes
 # SHA256SUMS beside the packages, in the form `sha256sum -c` reads. The
 # .tar.gz, the .deb and the .rpm come from three generators, one run each,
+# and the .msi is made straight into the folder (packaging/make-msi.cmake),
 # so the list is the packages of this version already in the folder, with
 # this generator's taken from where it made them.
 set(made "")
@@ -11,7 +12,7 @@ foreach(file IN LISTS CPACK_PACKAGE_FILES)
 endforeach()
 file(GLOB present RELATIVE "${CPACK_PACKAGE_DIRECTORY}"
 	"${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}[-_]${CPACK_PACKAGE_VERSION}[-_]*")
-list(FILTER present INCLUDE REGEX "\\.(tar\\.gz|deb|rpm|zip)$")
+list(FILTER present INCLUDE REGEX "\\.(tar\\.gz|deb|rpm|zip|msi)$")
 foreach(name IN LISTS present)
 	if(NOT name IN_LIST made)
 		set(path_${name} "${CPACK_PACKAGE_DIRECTORY}/${name}")
