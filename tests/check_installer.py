@@ -13,7 +13,9 @@ Wine process of it.
 
 Each Wine run has a time limit, its own process group (killed when the
 limit is reached) and files, not pipes, for its streams: a Wine service
-that outlived the run and kept a pipe open would hold the test up.
+that outlived the run and kept a pipe open would hold the test up. The
+whole test has a time limit too, below CTest's, and on reaching it, or on
+SIGTERM, it still kills what runs in the prefix and removes it.
 """
 
 import os
@@ -41,7 +43,8 @@ RUNS = [
 # Windows Installer's status for an install it refused (ERROR_INSTALL_FAILURE);
 # a Unix exit status keeps its low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
-TIME_LIMIT = 120
+TIME_LIMIT = 60
+TOTAL_TIME_LIMIT = 300
 
 
 class Wine:
@@ -67,10 +70,11 @@ class Wine:
         return status, out.read_bytes(), err.read_bytes()
 
     def start(self):
-        """Makes the prefix. The first run in it starts Wine's services, which
-        keep the streams they inherit: /dev/null, here (tests/start_wine.sh
-        has the story)."""
+        """Makes the prefix afresh. The first run in it starts Wine's
+        services, which keep the streams they inherit: /dev/null, here
+        (tests/start_wine.sh has the story)."""
         self.stop()
+        shutil.rmtree(self.prefix, ignore_errors=True)
         self.prefix.mkdir(parents=True)
         subprocess.run([self.server, "-p30"], env=self.env, check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -80,7 +84,8 @@ class Wine:
                        stderr=subprocess.DEVNULL, timeout=TIME_LIMIT, start_new_session=True)
 
     def stop(self):
-        """Kills every Wine process of the prefix and waits for its server."""
+        """Kills every Wine process of the prefix and waits for its server
+        (found through the prefix folder, so before that goes)."""
         subprocess.run([self.server, "-k"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         subprocess.run([self.server, "-w"], env=self.env, stdin=subprocess.DEVNULL,
@@ -156,9 +161,10 @@ def installed_problems(wine, payload, version, path_before, removals):
 def path_problems(value, want, removals):
     """PATH holds the folders of WANT, in order. Wine's msi, taking a folder
     out of PATH, leaves the ';' that went before it, so each removal so far
-    (an upgrade removes the old version) may have left one empty entry;
-    empty entries are harmless to a search of PATH, and are tolerated up
-    to that number, and shown. (Real Windows was not at hand to compare.)"""
+    (an upgrade removes the old version) may have left one empty entry.
+    Up to that number they are tolerated, and shown. (Windows skips an
+    empty entry when it searches PATH, but Wine's cmd does not: see
+    installed_problems. Real Windows was not at hand to compare.)"""
     entries = value.split(";")
     kept = [e for e in entries if e]
     empty = len(entries) - len(kept)
@@ -171,7 +177,19 @@ def path_problems(value, want, removals):
     return problems
 
 
+class OutOfTime(Exception):
+    pass
+
+
+def out_of_time(signum, _frame):
+    raise OutOfTime(f"no end after {TOTAL_TIME_LIMIT} s" if signum == signal.SIGALRM
+                    else f"stopped by signal {signum}")
+
+
 def main():
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, out_of_time)
+    signal.alarm(TOTAL_TIME_LIMIT)
     cpack, config, make_msi, version, prefix, wine_, server = sys.argv[1:]
     major, minor, patch = version.split(".")
     newer = f"{major}.{minor}.{int(patch) + 1}"
@@ -203,7 +221,6 @@ def main():
                         [] if versions == want else [f"versions {versions}, want {want}"])
 
         wine = Wine(wine_, server, prefix, tmp)
-        shutil.rmtree(prefix, ignore_errors=True)
         try:
             wine.start()
             before = [e for e in wine.path().split(";") if e]
@@ -229,6 +246,7 @@ def main():
             problems += path_problems(wine.path(), before, 2)
             failed |= report("remove", problems)
         finally:
+            signal.alarm(0)
             wine.stop()
             shutil.rmtree(prefix, ignore_errors=True)
     return failed
