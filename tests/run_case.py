@@ -29,7 +29,8 @@ Fixtures, joined by commas when a row needs more than one:
                  time (user and system, as wait4 reports it), however long
                  it waits
   poll-fails     every poll() of the program fails with ENOMEM (injected with
-                 strace)
+                 strace); with late, the input comes only once the program
+                 has ended, or after 10 s, so that it must wait
   nostdin        standard input is closed
   wronly         standard input is open for writing only
   dir            standard input is a directory
@@ -275,6 +276,14 @@ def run(cmd, fix, stdin_pieces, want_out):
     for fd in opened:
         os.close(fd)
     if late_writer is not None:
+        if "poll-fails" in fix:
+            # The program must find the pipe empty and wait, however slowly
+            # it starts: the input comes only once it has ended, or after a
+            # while if it waits on (a wait that fails and is tried again).
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
         for piece in stdin_pieces:
             time.sleep(PAUSE)
             os.write(late_writer, piece)
