@@ -4,11 +4,13 @@
 usage: normalize_package.py EPOCH PACKAGE...
 
 cpack records in an archive the owner of each staged file (the user who
-built it) and, in a .deb's outer ar archive, modes that follow the umask.
-This keeps every byte a user unpacks and sets the rest to fixed values:
-members sorted by name, owned by root (0:0), folders 0755, files 0644 or
-0755 as they were executable, every time stamp EPOCH, and a gzip header
-with no name or time.
+built it) and, in a .deb's outer ar archive, modes that follow the umask; it
+also writes a folder twice when two components hold it, and leaves out the
+entry of the top folder. This keeps every byte a user unpacks and sets the
+rest to fixed values: each member once, an entry for every folder, members
+sorted by name, owned by root (0:0), folders 0755, files 0644 or 0755 as
+they were executable, every time stamp EPOCH, and a gzip header with no name
+or time.
 
 An .rpm is left as rpmbuild made it: its header and payload are signed by
 their digests, so it cannot be rewritten as an archive, and the macros
@@ -18,6 +20,7 @@ build (owners root, times SOURCE_DATE_EPOCH, no build host).
 
 import gzip
 import io
+import posixpath
 import sys
 import tarfile
 import time
@@ -28,31 +31,80 @@ def mode(is_dir, old):
     return 0o755 if is_dir or old & 0o111 else 0o644
 
 
-def tar_gz(path, epoch):
-    with tarfile.open(path, "r:gz") as src:
+def parents(name):
+    """The folders above a member, e.g. "a/b" for "a/b/c" and "." for "./usr"."""
+    while True:
+        name = posixpath.dirname(name)
+        if not name:
+            return
+        yield name
+        if name == ".":
+            return
+
+
+def once_each(entries, name_of, is_dir):
+    """The entries by name, each once; a name given twice must be a folder
+    both times (two components that install into it)."""
+    by_name = {}
+    for entry in entries:
+        name = name_of(entry)
+        if name in by_name and not (is_dir(by_name[name]) and is_dir(entry)):
+            raise ValueError(f"{name}: two different members of that name")
+        by_name.setdefault(name, entry)
+    return by_name
+
+
+def gzip_bytes(data):
+    out = io.BytesIO()
+    with gzip.GzipFile(filename="", mode="wb", fileobj=out, compresslevel=9, mtime=0) as z:
+        z.write(data)
+    return out.getvalue()
+
+
+def tar_bytes(compressed, epoch):
+    """A gzipped tar archive, normalized and gzipped again."""
+    with tarfile.open(fileobj=io.BytesIO(compressed), mode="r:gz") as src:
         members = [(m, src.extractfile(m).read() if m.isfile() else None)
                    for m in src.getmembers()]
+    by_name = once_each(members, lambda m: m[0].name, lambda m: m[0].isdir())
+    for name in list(by_name):
+        for folder in parents(name):
+            if folder not in by_name:
+                by_name[folder] = (tarfile.TarInfo(folder), None)
+                by_name[folder][0].type = tarfile.DIRTYPE
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w", format=tarfile.GNU_FORMAT) as dst:
-        for member, data in sorted(members, key=lambda m: m[0].name):
+        for name in sorted(by_name):
+            member, data = by_name[name]
             member.uid = member.gid = 0
             member.uname = member.gname = "root"
             member.mtime = epoch
             if not member.issym():
                 member.mode = mode(member.isdir(), member.mode)
             dst.addfile(member, io.BytesIO(data) if data is not None else None)
-    with open(path, "wb") as f, gzip.GzipFile(filename="", mode="wb", fileobj=f,
-                                               compresslevel=9, mtime=0) as z:
-        z.write(buf.getvalue())
+    return gzip_bytes(buf.getvalue())
+
+
+def tar_gz(path, epoch):
+    with open(path, "rb") as f:
+        data = tar_bytes(f.read(), epoch)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def zip_file(path, epoch):
     with zipfile.ZipFile(path) as src:
         entries = [(i, src.read(i)) for i in src.infolist()]
+    by_name = once_each(entries, lambda e: e[0].filename.rstrip("/"), lambda e: e[0].is_dir())
+    for name in list(by_name):
+        for folder in parents(name):
+            if folder not in by_name:
+                by_name[folder] = (zipfile.ZipInfo(folder + "/"), b"")
     # ZIP keeps local time in two-second steps and no earlier than 1980.
     stamp = time.gmtime(max(epoch, 315532800))[:6]
     with zipfile.ZipFile(path, "w") as dst:
-        for old, data in sorted(entries, key=lambda e: e[0].filename):
+        for name in sorted(by_name):
+            old, data = by_name[name]
             info = zipfile.ZipInfo(old.filename, stamp)
             info.create_system = 3  # Unix, so that the modes below count
             kind = 0o040000 if old.is_dir() else 0o100000
@@ -64,20 +116,26 @@ def zip_file(path, epoch):
 
 
 def deb(path, epoch):
-    """The outer ar archive: a fixed header per member; cpack already makes
-    the tar archives inside it with fixed owners and times."""
+    """The outer ar archive gets a fixed header per member, and the gzipped
+    tar archives inside it are normalized as a .tar.gz is."""
     with open(path, "rb") as f:
-        data = bytearray(f.read())
+        data = f.read()
     if data[:8] != b"!<arch>\n":
         raise ValueError(f"{path}: not an ar archive")
+    out = bytearray(data[:8])
     at = 8
     while at < len(data):
         header = data[at:at + 60]
         size = int(header[48:58])
-        data[at + 16:at + 48] = (f"{epoch:<12}{0:<6}{0:<6}{0o100644:<8o}").encode()
+        name = header[:16].decode().rstrip().rstrip("/")
+        body = data[at + 60:at + 60 + size]
+        if name.endswith(".tar.gz"):
+            body = tar_bytes(body, epoch)
+        out += header[:16] + f"{epoch:<12}{0:<6}{0:<6}{0o100644:<8o}{len(body):<10}".encode()
+        out += header[58:60] + body + (b"\n" if len(body) % 2 else b"")
         at += 60 + size + size % 2
     with open(path, "wb") as f:
-        f.write(data)
+        f.write(out)
 
 
 def main():

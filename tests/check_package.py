@@ -7,6 +7,9 @@ usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
                         [--hardened MACHINE] [--lintian LINTIAN]
                         [--rpmlint RPMLINT CONFIG]
 
+Each package must hold every member once and an entry for every folder,
+its top folder included.
+
 --expect names each package the configuration must make (a shell pattern);
 --hardened checks the ELF headers of the Linux programs as shipped, built
 for MACHINE (as readelf names it);
@@ -23,6 +26,7 @@ import gzip
 import io
 import os
 import pathlib
+import posixpath
 import re
 import shutil
 import subprocess
@@ -158,7 +162,8 @@ def rpm_sandbox_problems(package, root, emulator):
 
 
 def man_problems(top):
-    """Each page is gzipped and renders; treble's is a link to tripler's."""
+    """Each page is gzipped and renders, with the project and its version in
+    the footer; treble's is a link to tripler's."""
     problems = []
     man1 = top / "share/man/man1"
     link = man1 / "treble.1.gz"
@@ -180,13 +185,53 @@ def man_problems(top):
         if shown.returncode != 0 or not shown.stdout.startswith(title):
             problems.append(f"{page}: {' '.join(render)} gives status {shown.returncode}, "
                             f"{shown.stderr.strip()!r}")
+            continue
+        footer = shown.stdout.rstrip().rsplit("\n", 1)[-1]
+        if not re.match(r"numprompt \d+\.\d+\.\d+ ", footer):
+            problems.append(f"{page}: the footer {footer!r} does not name numprompt's version")
     return problems
+
+
+def member_names(package):
+    """The names of an archive's members (a .deb's: of its files), folders
+    without their trailing slash."""
+    name = package.name
+    if name.endswith(".zip"):
+        with zipfile.ZipFile(package) as z:
+            return [n.rstrip("/") for n in z.namelist()]
+    if name.endswith(".deb"):
+        data = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(package)],
+                              capture_output=True, check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(data)) as t:
+            return t.getnames()
+    with tarfile.open(package) as t:
+        return t.getnames()
+
+
+def member_problems(package):
+    """Each member once, and an entry for each folder, the top one too. (An
+    RPM package owns none of the system's folders: rpm_header_problems
+    checks its list; an installer is a database, not an archive.)"""
+    if package.name.endswith((".rpm", ".msi")):
+        return []
+    names = member_names(package)
+    problems = sorted({f"{n} is in the archive twice" for n in names if names.count(n) > 1})
+    present = set(names)
+    missing = set()
+    for name in names:
+        folder = posixpath.dirname(name)
+        while folder and folder not in present:
+            missing.add(folder)
+            folder = "" if folder == "." else posixpath.dirname(folder)
+    return problems + [f"no entry for the folder {f}/" for f in sorted(missing)]
 
 
 def check(package, out, opt):
     top, documents = unpack(package, out / package.name)
+    problems = member_problems(package)
     suffix = ".exe" if package.name.endswith((".zip", ".msi")) else ""
-    problems = [f"no bin/{p}{suffix}" for p in PROGRAMS if not (top / "bin" / (p + suffix)).is_file()]
+    problems += [f"no bin/{p}{suffix}" for p in PROGRAMS
+                 if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
     if not suffix:
         problems += man_problems(top)
