@@ -13,6 +13,13 @@ function(add_man_page page)
 		message(FATAL_ERROR "gzip is needed to install the manual pages")
 	endif()
 	get_filename_component(name "${page}" NAME)
+	# The footer names the project and its version, on every renderer.
+	file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/${page}" os REGEX "^\\.Os")
+	set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+		"${CMAKE_CURRENT_SOURCE_DIR}/${page}")
+	if(NOT os STREQUAL ".Os ${PROJECT_NAME} ${PROJECT_VERSION}")
+		message(FATAL_ERROR "${page}: '${os}' should be '.Os ${PROJECT_NAME} ${PROJECT_VERSION}'")
+	endif()
 	string(REGEX MATCH "[0-9]$" section "${name}")
 	set(copy "${CMAKE_CURRENT_BINARY_DIR}/${name}")
 	# -n leaves the name and time out of the file, so it is the same from
