@@ -13,20 +13,20 @@ if(NUMPROMPT_STATIC_PIE)
 	endif()
 	set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 	# _FORTIFY_SOURCE works only with optimisation; -U first, because some
-	# compilers define it already.
+	# compilers define it already. tests/check_elf.py reads each protection
+	# back from the programs.
 	target_compile_options(hardening INTERFACE
 		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
 		-fstack-protector-strong -fstack-clash-protection)
-	# Control-flow protection is the architecture's own. On x86-64,
-	# -fcf-protection puts an end-branch marker at each function's entry; on
-	# AArch64, -mbranch-protection=standard signs each saved return address
-	# (PAC) and marks branch targets (BTI). The branch-target marks are not
-	# enforced: the static C library's objects carry no such property, so
-	# the linked program has none (readelf -n shows no IBT, SHSTK or BTI
-	# feature). Return-address signing works wherever the processor has it.
-	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-		target_compile_options(hardening INTERFACE -fcf-protection)
-	elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+	# Control-flow protection is the architecture's own. On AArch64,
+	# -mbranch-protection=standard signs each saved return address (PAC),
+	# which works wherever the processor has it, and marks branch targets
+	# (BTI), which is not enforced: the static C library's objects carry no
+	# such property, so the linked program has none (readelf -n shows no BTI
+	# feature). On x86-64 the same holds for -fcf-protection's IBT and
+	# shadow-stack marks, and it has no part that works without them, so it
+	# is not passed.
+	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
 		target_compile_options(hardening INTERFACE -mbranch-protection=standard)
 	endif()
 	target_link_options(hardening INTERFACE

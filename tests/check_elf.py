@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
-"""Fails when a Linux release program is not built as it ships: an ELF file
-for the expected machine, static-pie (no program interpreter, no shared
-libraries), full RELRO, a stack that is not executable and, with --code
-(unstripped programs), the project's own functions built with the stack
-protector and _FORTIFY_SOURCE, and on AArch64 with return-address signing
-(PAC) in each function that saves its return address.
+"""Fails when a Linux release program does not carry the protections it is
+built with, as read from the file, and prints what it read.
 
 usage: check_elf.py [--machine NAME] [--code [--objdump OBJDUMP]] PROGRAM...
+
+From the headers (stripped programs too): an ELF file for the expected
+machine, static-pie (a position-independent executable with no program
+interpreter and no shared libraries), full RELRO (a RELRO segment and
+BIND_NOW), a stack that is not executable. With --code, from the machine
+code of the project's own functions (unstripped programs, whose symbols
+name them): the stack protector (they call __stack_chk_fail),
+_FORTIFY_SOURCE (their printf-family calls are the checked _chk ones),
+stack-clash protection, which probes only a frame as large as the guard
+area or of variable size: every such frame must be probed, and the largest
+fixed frame is printed; and on AArch64 return-address signing (PAC) in each
+function that saves its return address.
 
 --machine is the Machine field readelf shows (e.g. AArch64); --objdump is
 the objdump of the programs' architecture (the host's reads only its own).
@@ -31,6 +39,16 @@ CALL = re.compile(r"\b(?:call|jmp|bl|b)\s+[0-9a-f]+ <([^+>]+)")
 # pad, if any), and a save of the return address.
 SIGN = ("paciasp", "pacibsp")
 SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
+# Stack clash, per architecture: a fixed frame (its size, in hex), one of
+# variable size, a probe, and the size from which GCC must probe (x86-64: a
+# page; AArch64: its 64 KiB guard less the 1 KiB a caller may use).
+FRAME = {"x86-64": re.compile(r"\bsub\s+\$0x([0-9a-f]+),%rsp"),
+         "AArch64": re.compile(r"\bsub\s+sp, sp, #0x([0-9a-f]+)(, lsl #12)?")}
+VARIABLE_FRAME = {"x86-64": re.compile(r"\bsub\s+%r[a-z0-9]+,%rsp"),
+                  "AArch64": re.compile(r"\bsub\s+sp, sp, x\d+")}
+PROBE = {"x86-64": re.compile(r"\bor[lq]?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%rsp\)"),
+         "AArch64": re.compile(r"\bstr\s+xzr, \[sp")}
+GUARD = {"x86-64": 4096, "AArch64": 64 * 1024 - 1024}
 
 
 def machine_of(path):
@@ -77,16 +95,37 @@ def functions(objdump, path):
     return found
 
 
+def stack_clash_problems(ours, machine):
+    """Each frame that needs stack-clash probes has them; also returns the
+    largest fixed frame."""
+    arch = "AArch64" if machine == "AArch64" else "x86-64"
+    problems, largest = [], 0
+    for name, body in sorted(ours.items()):
+        probed = any(PROBE[arch].search(insn) for insn in body)
+        for insn in body:
+            frame = FRAME[arch].search(insn)
+            if frame:
+                shifted = frame.re.groups > 1 and frame.group(2)
+                size = int(frame.group(1), 16) << (12 if shifted else 0)
+                largest = max(largest, size)
+                if size >= GUARD[arch] and not probed:
+                    problems.append(f"{name}: a frame of {size} bytes with no stack-clash probe")
+            if VARIABLE_FRAME[arch].search(insn) and not probed:
+                problems.append(f"{name}: a frame of variable size with no stack-clash probe")
+    return problems, largest
+
+
 def code_problems(path, objdump="objdump"):
-    """What the project's functions call shows the compiler's hardening."""
+    """What the project's functions do shows the compiler's hardening.
+    Returns the problems and the largest fixed frame."""
     try:
         ours = functions(objdump, path)
     except subprocess.CalledProcessError as e:
-        return [f"{objdump} cannot read it: {e.stderr.strip()}"]
+        return [f"{objdump} cannot read it: {e.stderr.strip()}"], 0
     if not ours:
-        return ["none of the project's functions found: stripped, or a foreign objdump"]
+        return ["none of the project's functions found: stripped, or a foreign objdump"], 0
     calls = {c for body in ours.values() for insn in body for c in CALL.findall(insn)}
-    problems = []
+    problems, largest = stack_clash_problems(ours, machine_of(path))
     if "__stack_chk_fail" not in calls:
         problems.append("no stack protector in the project's functions")
     plain = calls & {"printf", "fprintf", "_IO_printf"}
@@ -97,7 +136,7 @@ def code_problems(path, objdump="objdump"):
             if (any(SAVES_LR.search(insn) for insn in body)
                     and not any(insn.startswith(SIGN) for insn in body[:2])):
                 problems.append(f"{name}: saves its return address unsigned (no PAC)")
-    return problems
+    return problems, largest
 
 
 def main():
@@ -109,8 +148,17 @@ def main():
     opt = ap.parse_args()
     status = 0
     for path in opt.programs:
-        problems = (header_problems(path, opt.machine)
-                    + (code_problems(path, opt.objdump) if opt.code else []))
+        problems = header_problems(path, opt.machine)
+        read = [f"{machine_of(path)}: static-pie, full RELRO, non-executable stack"]
+        if opt.code:
+            more, largest = code_problems(path, opt.objdump)
+            problems += more
+            read += ["stack protector, fortified printf",
+                     f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)"]
+            if machine_of(path) == "AArch64":
+                read.append("return addresses signed (PAC)")
+        if not problems:
+            print(f"{path}:\n" + "".join(f"  {line}\n" for line in read), end="")
         status |= report(path, problems)
     return status
 
