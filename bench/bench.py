@@ -13,8 +13,9 @@ usage: bench.py --data DIR [--compiler TEXT] --dynamic-empty EXE --static-empty 
 - wall time and peak memory (the maximum resident set) on 100 MB of digits
   and on 100 MB of spaces followed by 25, the best of FILE_ROUNDS rounds.
 
-It prints a line as each stage starts, then the tables and one line of
-targets per shipped program, and exits with 1 when any target is missed.
+It prints a line as each stage starts and, within a stage, how far it is
+at least every 20 s; then the tables and the targets of each shipped
+program, and exits with 1 when any target is missed.
 """
 
 import argparse
@@ -43,8 +44,21 @@ TARGETS = {"vs_dynamic": 0.55, "vs_static": 1.06, "per_run": 0.75, "file_time": 
            "peak_mib": 4.0}
 
 
+# A stage says how far it is at least this often (seconds).
+PROGRESS_EVERY = 20
+last_said = time.monotonic()
+
+
 def stage(text):
+    global last_said
     print(f"bench: {text}", flush=True)
+    last_said = time.monotonic()
+
+
+def progress(done, total, what):
+    """Says how far a stage is, when nothing was said for a while."""
+    if time.monotonic() - last_said >= PROGRESS_EVERY:
+        stage(f"  {done} of {total} {what}")
 
 
 def make_input(path, fill, tail, size):
@@ -75,7 +89,8 @@ def per_run_times(programs, path):
     actions = [(os.POSIX_SPAWN_OPEN, 0, path, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
     best = {}
-    for _ in range(ROUNDS):
+    for done in range(ROUNDS):
+        progress(done, ROUNDS, "rounds")
         total = dict.fromkeys(programs, 0)
         for _ in range(RUNS):
             for name, exe in programs.items():
@@ -156,7 +171,8 @@ def main():
 
     results = {name: {} for name in programs}
     stage("counting instructions with callgrind (input 10, and 1 MB of each file)")
-    for name, exe in programs.items():
+    for done, (name, exe) in enumerate(programs.items()):
+        progress(done, len(programs), "programs")
         row = results[name]
         row["instr"] = instructions(exe, ten)
         for kind, path in small.items():
@@ -167,17 +183,19 @@ def main():
         results[name]["per_run"] = seconds
 
     stage(f"timing each {SIZE // 1_000_000} MB file, best of {FILE_ROUNDS} rounds")
-    for _ in range(FILE_ROUNDS):
+    for done in range(FILE_ROUNDS):
         for name, exe in programs.items():
+            progress(done, FILE_ROUNDS, "rounds")
             for kind, path in inputs.items():
                 wall, peak = one_file_run(exe, path)
                 best = results[name].get(kind, (wall, peak))
                 results[name][kind] = (min(best[0], wall), min(best[1], peak))
 
     print()
-    print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {cpu_model()}; "
-          f"{platform.system()} {platform.release()}; "
-          f"C library {' '.join(platform.libc_ver())}; {opt.compiler}")
+    print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {cpu_model()}")
+    print(f"System: {platform.system()} {platform.release()}, "
+          f"C library {' '.join(platform.libc_ver())}")
+    print(f"Compiler: {opt.compiler}")
     print()
     print(f"One run on input 10: instructions by callgrind; wall time per run, "
           f"mean of {RUNS}, best of {ROUNDS} rounds")
