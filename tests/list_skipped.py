@@ -7,6 +7,7 @@ only when asked to be verbose.
 usage: list_skipped.py LASTTEST-LOG
 """
 
+import os
 import re
 import sys
 
@@ -24,8 +25,13 @@ def skipped(log):
 
 
 def main():
+    # While ctest runs, which is when it runs this, it writes the log under
+    # a temporary name and renames it at the end.
+    log = sys.argv[1]
+    if os.path.exists(log + ".tmp"):
+        log += ".tmp"
     try:
-        with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
+        with open(log, encoding="utf-8", errors="replace") as f:
             found = skipped(f.read())
     except OSError:
         return 0
