@@ -39,11 +39,13 @@ CALL = re.compile(r"\b(?:call|jmp|bl|b)\s+[0-9a-f]+ <([^+>]+)")
 # pad, if any), and a save of the return address.
 SIGN = ("paciasp", "pacibsp")
 SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
-# Stack clash, per architecture: a fixed frame (its size, in hex), one of
+# Stack clash, per architecture: a fixed frame (its size, in hex, or in
+# decimal where AArch64 saves x29 and x30 with a pre-indexed store), one of
 # variable size, a probe, and the size from which GCC must probe (x86-64: a
 # page; AArch64: its 64 KiB guard less the 1 KiB a caller may use).
-FRAME = {"x86-64": re.compile(r"\bsub\s+\$0x([0-9a-f]+),%rsp"),
-         "AArch64": re.compile(r"\bsub\s+sp, sp, #0x([0-9a-f]+)(, lsl #12)?")}
+FRAME = {"x86-64": re.compile(r"\bsub\s+\$0x(?P<hex>[0-9a-f]+),%rsp"),
+         "AArch64": re.compile(r"\bsub\s+sp, sp, #0x(?P<hex>[0-9a-f]+)(?P<lsl12>, lsl #12)?"
+                               r"|\bstp\s+x29, x30, \[sp, #-(?P<dec>\d+)\]!")}
 VARIABLE_FRAME = {"x86-64": re.compile(r"\bsub\s+%r[a-z0-9]+,%rsp"),
                   "AArch64": re.compile(r"\bsub\s+sp, sp, x\d+")}
 PROBE = {"x86-64": re.compile(r"\bor[lq]?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%rsp\)"),
@@ -105,8 +107,9 @@ def stack_clash_problems(ours, machine):
         for insn in body:
             frame = FRAME[arch].search(insn)
             if frame:
-                shifted = frame.re.groups > 1 and frame.group(2)
-                size = int(frame.group(1), 16) << (12 if shifted else 0)
+                found = frame.groupdict()
+                size = (int(found["dec"]) if found.get("dec")
+                        else int(found["hex"], 16) << (12 if found.get("lsl12") else 0))
                 largest = max(largest, size)
                 if size >= GUARD[arch] and not probed:
                     problems.append(f"{name}: a frame of {size} bytes with no stack-clash probe")
