@@ -210,7 +210,7 @@ def main():
     for kind in INPUTS:
         print()
         print(f"{SIZE // 1_000_000} MB of {kind}: instructions per byte by callgrind on "
-              f"1 MB; wall time and peak memory best of {FILE_ROUNDS} rounds")
+              f"1 MB; time and peak, best of {FILE_ROUNDS} rounds")
         print()
         print("| program | instr/byte | time | vs scanf | peak | vs scanf |")
         print("|---|--:|--:|--:|--:|--:|")
