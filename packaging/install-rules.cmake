@@ -25,9 +25,14 @@ else()
 	set(CPACK_GENERATOR TGZ)
 	if(NUMPROMPT_STATIC_PIE)
 		list(APPEND CPACK_GENERATOR DEB)
+		# packaging/release sets NUMPROMPT_RELEASE: a release without its
+		# RPM package is refused, a build of one's own goes on without it.
 		find_program(RPMBUILD rpmbuild)
 		if(RPMBUILD)
 			list(APPEND CPACK_GENERATOR RPM)
+		elseif("$ENV{NUMPROMPT_RELEASE}" STREQUAL "1")
+			message(FATAL_ERROR "rpmbuild not found (Debian package rpm): "
+				"a release needs it for its RPM package")
 		else()
 			message(WARNING "rpmbuild not found (Debian package rpm): no RPM package")
 		endif()
