@@ -85,7 +85,7 @@ TIMEOUT = 120
 # Fixtures that the Windows programs cannot be given, and why.
 NOT_ON_WINDOWS = {
     "poll-fails": "the Windows programs do not wait with poll()",
-    "full-pipe": "Windows has no non-blocking pipes: under Wine a write waits for room",
+    "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
 }
 
 
