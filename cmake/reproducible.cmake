@@ -34,6 +34,15 @@ if(source_date_epoch STREQUAL "")
 				WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
 				OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
 				ERROR_QUIET)
+			# A new commit or checkout moves HEAD, and the build configures
+			# again to take its time.
+			execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --absolute-git-dir
+				WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+				OUTPUT_VARIABLE git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+			if(EXISTS "${git_dir}/logs/HEAD")
+				set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+					"${git_dir}/logs/HEAD")
+			endif()
 		endif()
 	endif()
 endif()

@@ -26,8 +26,8 @@ Fixtures, joined by commas when a row needs more than one:
   late           standard input is a non-blocking pipe; each joined piece of
                  the input is written after a pause
   idle           the run may take no more than IDLE_CPU seconds of processor
-                 time (user and system, as wait4 reports it), however long
-                 it waits
+                 time (user and system, as wait4 reports it) more than a run
+                 with its input there at once, however long it waits
   poll-fails     every poll() of the program fails with ENOMEM (injected with
                  strace); with late, the input comes only once the program
                  has ended, or after 10 s, so that it must wait
@@ -81,6 +81,7 @@ ARGS = ["7", "--help", "-", "x y"]
 SKIPPED = 77
 PAUSE = 0.3
 IDLE_CPU = 0.1
+CONSOLE_SETTLE = 5
 TIMEOUT = 120
 # Fixtures that the Windows programs cannot be given, and why.
 NOT_ON_WINDOWS = {
@@ -183,10 +184,28 @@ def read_exactly(stream, size):
     return got
 
 
-def start(cmd, **kwargs):
+STARTED = []  # process groups of the programs started, killed if the driver is stopped
+
+
+def start(cmd, in_child=(), **kwargs):
     """Starts cmd in a process group of its own, so that a run that hangs
-    is killed whole, Wine's process under it included."""
-    return subprocess.Popen(cmd, stderr=subprocess.PIPE, process_group=0, **kwargs)
+    is killed whole, Wine's process under it included; in_child are steps
+    to take in the child before cmd runs."""
+    def preexec():
+        os.setpgid(0, 0)
+        for step in in_child:
+            step()
+
+    proc = subprocess.Popen(cmd, stderr=subprocess.PIPE, preexec_fn=preexec, **kwargs)
+    STARTED.append(proc.pid)
+    return proc
+
+
+def kill_group(pgid):
+    try:
+        os.killpg(pgid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def finish(proc, problems, feed=None):
@@ -195,9 +214,14 @@ def finish(proc, problems, feed=None):
     try:
         return proc.communicate(input=feed, timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
         problems.append(f"timed out after {TIMEOUT} s; killed")
-        return proc.communicate()
+    kill_group(proc.pid)
+    try:
+        return proc.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        problems.append("its output stayed open once it was killed")
+        proc.wait()
+        return b"", b""
 
 
 def full_pipe():
@@ -257,10 +281,6 @@ def run(cmd, fix, stdin_pieces, want_out):
     elif "reader-gone" in fix:
         in_child.append(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
 
-    def preexec():
-        for step in in_child:
-            step()
-
     env = None
     if "poll-fails" in fix:
         # The plain poll call, and ppoll, which some C libraries use for it.
@@ -271,8 +291,7 @@ def run(cmd, fix, stdin_pieces, want_out):
         if "ASAN_OPTIONS" in os.environ:
             env = dict(os.environ, ASAN_OPTIONS=os.environ["ASAN_OPTIONS"] + ":detect_leaks=0")
 
-    proc = start(cmd, stdin=stdin, stdout=stdout, env=env,
-                 preexec_fn=preexec if in_child else None)
+    proc = start(cmd, in_child, stdin=stdin, stdout=stdout, env=env)
     for fd in opened:
         os.close(fd)
     if late_writer is not None:
@@ -357,8 +376,14 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
         # A terminal that hangs up while a read waits fails the read (EIO);
         # one that hung up before it gives end of input. So the hangup
         # waits until the program waits in read(0, ...), syscall 0 on Linux.
+        # Under Wine the console's own process reads the terminal from the
+        # start and the program's read shows nowhere, so the hangup comes
+        # CONSOLE_SETTLE seconds after the prompt and raw mode.
+        if console_takes_terminal:
+            time.sleep(CONSOLE_SETTLE)
         deadline = time.monotonic() + 30
-        while not waiting_in_read(proc.pid) and time.monotonic() < deadline:
+        while not console_takes_terminal and not waiting_in_read(proc.pid) \
+                and time.monotonic() < deadline:
             time.sleep(0.01)
         os.close(master)
     else:
@@ -423,13 +448,21 @@ def main():
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
 
-    def attempt():
+    def cpu_seconds(action):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        result = run_once()
+        result = action()
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
-        if "idle" in fix and cpu > IDLE_CPU:
-            result[4].append(f"used {cpu:.3f} s of processor time, want at most {IDLE_CPU} s")
+        return result, (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+
+    def attempt():
+        result, cpu = cpu_seconds(run_once)
+        if "idle" in fix:
+            # Starting costs what it costs (an emulator's start-up too);
+            # the wait may add no more than IDLE_CPU to it.
+            _, ready = cpu_seconds(lambda: run(cmd, {}, stdin_pieces, want_out))
+            if cpu - ready > IDLE_CPU:
+                result[4].append(f"used {cpu:.3f} s of processor time, {ready:.3f} s with "
+                                 f"its input there at once; want at most {IDLE_CPU} s more")
         return result
 
     def run_once():
@@ -461,4 +494,13 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Stopped (Ctrl-C, or ctest's time limit), the driver takes the program
+    # it runs with it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    try:
+        status = main()
+    except BaseException:
+        for group in STARTED:
+            kill_group(group)
+        raise
+    sys.exit(status)
