@@ -16,16 +16,15 @@
 // errno 0 for that), the flush, or the close.
 int finish_stdout(const char *progname)
 {
-	bool failed = std::ferror(stdout) != 0;
-	if (!failed)
-		failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+	// An earlier failure keeps its errno: the flush is not tried again.
+	bool failed =
+		std::ferror(stdout) != 0 || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
 	int reason = errno;
-	if (!failed) {
+	if (!failed)
 		errno = 0;
-		failed = std::fclose(stdout) != 0;
+	if (std::fclose(stdout) != 0 && !failed) {
+		failed = true;
 		reason = errno;
-	} else {
-		static_cast<void>(std::fclose(stdout));
 	}
 	if (!failed)
 		return 0;
