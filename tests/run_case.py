@@ -60,7 +60,6 @@ given; a skipped case exits with 77.
 """
 
 import argparse
-import fcntl
 import os
 import pty
 import re
@@ -345,6 +344,13 @@ def run(cmd, fix, stdin_pieces, want_out):
     return proc.returncode, out, err, unread, problems
 
 
+def wait_until(condition, seconds=30):
+    """Polls condition until it holds or seconds have passed."""
+    deadline = time.monotonic() + seconds
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.01)
+
+
 def waiting_in_read(pid):
     try:
         with open(f"/proc/{pid}/syscall", encoding="ascii") as f:
@@ -369,9 +375,7 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
     if console_takes_terminal:
         # Wine's console reads the terminal in raw mode once it has set it
         # up; what is typed before that is lost to it.
-        deadline = time.monotonic() + 30
-        while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
-            time.sleep(0.01)
+        wait_until(lambda: not termios.tcgetattr(master)[3] & termios.ICANON)
     if typed is None:
         # A terminal that hangs up while a read waits fails the read (EIO);
         # one that hung up before it gives end of input. So the hangup
@@ -381,10 +385,8 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
         # CONSOLE_SETTLE seconds after the prompt and raw mode.
         if console_takes_terminal:
             time.sleep(CONSOLE_SETTLE)
-        deadline = time.monotonic() + 30
-        while not console_takes_terminal and not waiting_in_read(proc.pid) \
-                and time.monotonic() < deadline:
-            time.sleep(0.01)
+        else:
+            wait_until(lambda: waiting_in_read(proc.pid))
         os.close(master)
     else:
         os.write(master, typed)
