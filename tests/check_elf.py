@@ -53,19 +53,22 @@ PROBE = {"x86-64": re.compile(r"\bor[lq]?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%rsp\)"),
 GUARD = {"x86-64": 4096, "AArch64": 64 * 1024 - 1024}
 
 
-def machine_of(path):
-    out = subprocess.run(["readelf", "-hW", path], capture_output=True, text=True,
-                         check=True).stdout
-    found = re.search(r"Machine:\s+(.*)", out)
+def machine_in(readelf_output):
+    found = re.search(r"Machine:\s+(.*)", readelf_output)
     return found.group(1).strip() if found else None
+
+
+def machine_of(path):
+    return machine_in(subprocess.run(["readelf", "-hW", path], capture_output=True, text=True,
+                                     check=True).stdout)
 
 
 def header_problems(path, machine=None):
     out = subprocess.run(["readelf", "-hldW", path], capture_output=True, text=True,
                          check=True).stdout
     problems = []
-    if machine and machine_of(path) != machine:
-        problems.append(f"machine {machine_of(path)}, want {machine}")
+    if machine and machine_in(out) != machine:
+        problems.append(f"machine {machine_in(out)}, want {machine}")
     if not re.search(r"Type:\s+DYN", out) or not re.search(r"FLAGS_1.*\bPIE\b", out):
         problems.append("not a position-independent executable")
     if "INTERP" in out:
@@ -118,9 +121,10 @@ def stack_clash_problems(ours, machine):
     return problems, largest
 
 
-def code_problems(path, objdump="objdump"):
-    """What the project's functions do shows the compiler's hardening.
-    Returns the problems and the largest fixed frame."""
+def code_problems(path, machine, objdump="objdump"):
+    """What the project's functions do shows the compiler's hardening, for
+    the machine readelf names. Returns the problems and the largest fixed
+    frame."""
     try:
         ours = functions(objdump, path)
     except subprocess.CalledProcessError as e:
@@ -128,13 +132,13 @@ def code_problems(path, objdump="objdump"):
     if not ours:
         return ["none of the project's functions found: stripped, or a foreign objdump"], 0
     calls = {c for body in ours.values() for insn in body for c in CALL.findall(insn)}
-    problems, largest = stack_clash_problems(ours, machine_of(path))
+    problems, largest = stack_clash_problems(ours, machine)
     if "__stack_chk_fail" not in calls:
         problems.append("no stack protector in the project's functions")
     plain = calls & {"printf", "fprintf", "_IO_printf"}
     if plain or not any(re.fullmatch(r"_*f?printf_chk", c) for c in calls):
         problems.append(f"printf-family calls not fortified (_FORTIFY_SOURCE): {sorted(plain)}")
-    if machine_of(path) == "AArch64":
+    if machine == "AArch64":
         for name, body in sorted(ours.items()):
             if (any(SAVES_LR.search(insn) for insn in body)
                     and not any(insn.startswith(SIGN) for insn in body[:2])):
@@ -152,13 +156,14 @@ def main():
     status = 0
     for path in opt.programs:
         problems = header_problems(path, opt.machine)
-        read = [f"{machine_of(path)}: static-pie, full RELRO, non-executable stack"]
+        machine = machine_of(path)
+        read = [f"{machine}: static-pie, full RELRO, non-executable stack"]
         if opt.code:
-            more, largest = code_problems(path, opt.objdump)
+            more, largest = code_problems(path, machine, opt.objdump)
             problems += more
             read += ["stack protector, fortified printf",
                      f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)"]
-            if machine_of(path) == "AArch64":
+            if machine == "AArch64":
                 read.append("return addresses signed (PAC)")
         if not problems:
             print(f"{path}:\n" + "".join(f"  {line}\n" for line in read), end="")
