@@ -42,16 +42,27 @@ def parents(name):
             return
 
 
-def once_each(entries, name_of, is_dir):
-    """The entries by name, each once; a name given twice must be a folder
-    both times (two components that install into it)."""
+def once_each(entries, name_of, is_dir, new_folder):
+    """The entries by name, each once, with an entry made by new_folder(name)
+    for every folder that has none. A name given twice must be a folder both
+    times (two components that install into it)."""
     by_name = {}
     for entry in entries:
         name = name_of(entry)
         if name in by_name and not (is_dir(by_name[name]) and is_dir(entry)):
             raise ValueError(f"{name}: two different members of that name")
         by_name.setdefault(name, entry)
+    for name in list(by_name):
+        for folder in parents(name):
+            if folder not in by_name:
+                by_name[folder] = new_folder(folder)
     return by_name
+
+
+def tar_folder(name):
+    member = tarfile.TarInfo(name)
+    member.type = tarfile.DIRTYPE
+    return member, None
 
 
 def gzip_bytes(data):
@@ -66,12 +77,7 @@ def tar_bytes(compressed, epoch):
     with tarfile.open(fileobj=io.BytesIO(compressed), mode="r:gz") as src:
         members = [(m, src.extractfile(m).read() if m.isfile() else None)
                    for m in src.getmembers()]
-    by_name = once_each(members, lambda m: m[0].name, lambda m: m[0].isdir())
-    for name in list(by_name):
-        for folder in parents(name):
-            if folder not in by_name:
-                by_name[folder] = (tarfile.TarInfo(folder), None)
-                by_name[folder][0].type = tarfile.DIRTYPE
+    by_name = once_each(members, lambda m: m[0].name, lambda m: m[0].isdir(), tar_folder)
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w", format=tarfile.GNU_FORMAT) as dst:
         for name in sorted(by_name):
@@ -95,11 +101,8 @@ def tar_gz(path, epoch):
 def zip_file(path, epoch):
     with zipfile.ZipFile(path) as src:
         entries = [(i, src.read(i)) for i in src.infolist()]
-    by_name = once_each(entries, lambda e: e[0].filename.rstrip("/"), lambda e: e[0].is_dir())
-    for name in list(by_name):
-        for folder in parents(name):
-            if folder not in by_name:
-                by_name[folder] = (zipfile.ZipInfo(folder + "/"), b"")
+    by_name = once_each(entries, lambda e: e[0].filename.rstrip("/"), lambda e: e[0].is_dir(),
+                        lambda folder: (zipfile.ZipInfo(folder + "/"), b""))
     # ZIP keeps local time in two-second steps and no earlier than 1980.
     stamp = time.gmtime(max(epoch, 315532800))[:6]
     with zipfile.ZipFile(path, "w") as dst:
