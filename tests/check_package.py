@@ -119,14 +119,16 @@ def rpm_header_problems(package):
     return problems
 
 
-def run_problems(emulator, bin_folder):
-    """Each program run from bin_folder writes exactly its answer."""
+def run_problems(emulator, bin_folder, programs=RUNS, suffix=""):
+    """Each of programs run from bin_folder writes exactly its answer."""
     problems = []
-    for program, (given, want) in RUNS.items():
-        run = subprocess.run(emulator + [str(bin_folder / program)], input=given,
+    for program in programs:
+        given, want = RUNS[program]
+        exe = bin_folder / (program + suffix)
+        run = subprocess.run(emulator + [str(exe)], input=given,
                              capture_output=True, timeout=120, check=False)
         if (run.returncode, run.stdout, run.stderr) != (0, want, b""):
-            problems.append(f"{bin_folder / program}: status {run.returncode}, "
+            problems.append(f"{exe}: status {run.returncode}, "
                             f"stdout {run.stdout!r}, stderr {run.stderr!r}")
     return problems
 
@@ -240,15 +242,8 @@ def check(package, out, opt):
             shipped = top / "bin" / program
             problems += [f"bin/{program}: {p}" for p in header_problems(shipped, opt.hardened)]
 
-    if suffix:
-        # One program is enough to show that the .exe files start.
-        run = subprocess.run(opt.emulator + [str(top / "bin" / "tripler.exe")], input=b"8\n",
-                             capture_output=True, timeout=120, check=False)
-        if (run.returncode, run.stdout, run.stderr) != (0, RUNS["tripler"][1], b""):
-            problems.append(f"tripler from the package: status {run.returncode}, "
-                            f"stdout {run.stdout!r}, stderr {run.stderr!r}")
-    else:
-        problems += run_problems(opt.emulator, top / "bin")
+    # One program is enough to show that the .exe files start.
+    problems += run_problems(opt.emulator, top / "bin", ["tripler"] if suffix else RUNS, suffix)
     if package.name.endswith(".rpm"):
         problems += rpm_header_problems(package)
         problems += rpm_sandbox_problems(package, out / (package.name + ".root"), opt.emulator)
