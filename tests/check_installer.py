@@ -27,6 +27,7 @@ import sys
 import tempfile
 import zipfile
 
+from check_package import RUNS as ANSWERS
 from run_case import report
 
 PROGRAM_FILES = "drive_c/Program Files/numprompt"
@@ -34,12 +35,11 @@ FOLDER = "C:\\Program Files\\numprompt\\bin\\"
 ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PUBLISHER = "the numprompt authors"
-# Each program run by name from cmd, with what it must write, byte for byte.
-RUNS = [
-    ("divcheck", "10", b"Upisi jedan broj: Broj je djeljiv sa dva.\r\nBroj je djeljiv sa pet.\r\n"),
-    ("tripler", "8", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
-    ("treble", "3", b"Unesite jedan realan broj : Niste unjeli broj veci od 5"),
-]
+# Each program run by name from cmd, with the number typed and what it must
+# write, byte for byte: the package check's answers, each line ending in
+# CR LF as a text-mode output writes it.
+RUNS = [(program, given.decode().strip(), want.replace(b"\n", b"\r\n"))
+        for program, (given, want) in ANSWERS.items()]
 # Windows Installer's status for an install it refused (ERROR_INSTALL_FAILURE);
 # a Unix exit status keeps its low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
@@ -115,6 +115,11 @@ class Wine:
     def path(self):
         return next(iter(self.registry(ENVIRONMENT).values()))["PATH"]
 
+    def entries(self):
+        """numprompt's entries in Apps & features."""
+        return [values for values in self.registry(UNINSTALL).values()
+                if values.get("DisplayName") == "numprompt"]
+
 
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
@@ -137,9 +142,7 @@ def installed_problems(wine, payload, version, path_before, removals):
     problems += [f"{name} differs from the .zip's" for name, data in payload.items()
                  if (folder / name).is_file() and (folder / name).read_bytes() != data]
 
-    entries = [values for values in wine.registry(UNINSTALL).values()
-               if values.get("DisplayName") == "numprompt"]
-    shown = [(e.get("DisplayVersion"), e.get("Publisher")) for e in entries]
+    shown = [(e.get("DisplayVersion"), e.get("Publisher")) for e in wine.entries()]
     if shown != [(version, PUBLISHER)]:
         problems.append(f"Apps & features shows {shown}, want {[(version, PUBLISHER)]}")
 
@@ -240,8 +243,7 @@ def main():
             problems = wine.msiexec("/x", windows_path(upgrade))
             left = [str(p) for p in (wine.prefix / PROGRAM_FILES).rglob("*") if p.is_file()]
             problems += [f"left behind: {left}"] if left else []
-            entries = [v for v in wine.registry(UNINSTALL).values()
-                       if v.get("DisplayName") == "numprompt"]
+            entries = wine.entries()
             problems += [f"Apps & features still shows {entries}"] if entries else []
             problems += path_problems(wine.path(), before, 2)
             failed |= report("remove", problems)
