@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Measures what one run of each program costs, and what huge inputs cost.
 
 usage: bench.py --data DIR [--compiler TEXT] --dynamic-empty EXE --static-empty EXE

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the numprompt authors
+// SPDX-License-Identifier: MIT
 // divcheck written the plain C library way, for comparison: scanf reads the
 // number (wrapping or clamping out-of-range values as the C library does).
 #include <cstdio>

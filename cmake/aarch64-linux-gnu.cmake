@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit ARM Linux (AArch64) with Debian's
 # g++-aarch64-linux-gnu and runs the results (tests included) through
 # qemu-aarch64 (Debian's qemu-user). The static-pie release programs need

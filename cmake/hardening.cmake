@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # The Linux release programs: linked static-pie, so one binary starts on any
 # Linux of its architecture whatever its C library, and hardened as
 # distributions build theirs. The release and arm64 presets turn it on;

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # format: rewrites the sources with .clang-format; format-check fails on
 # any difference. (clang-tidy and cppcheck run during the lint preset's build.)
 find_program(CLANG_FORMAT NAMES clang-format clang-format-14)

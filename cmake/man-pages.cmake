@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # add_man_page(PAGE [LINKS NAME...]): the manual page PAGE (NAME.1, beside
 # the program's source) is gzipped as distributions install it, and installed
 # with the programs to share/man/man1. Each LINKS name is a further program

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with MinGW-w64 and runs the results
 # (tests included) through Wine.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # The same commit gives byte-identical programs and packages, whatever the
 # build folder, the time and the user.
 #

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # add_version_resource(TARGET DESCRIPTION): on Windows, gives the program
 # TARGET a version resource: what Explorer's file properties show, with the
 # project's name and version, the copyright line of the licence, and the

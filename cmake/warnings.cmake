@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Strict warnings for the project's own code, as a target to link privately.
 # Whether they are fatal is the preset's choice (CMAKE_COMPILE_WARNING_AS_ERROR).
 add_library(project_warnings INTERFACE)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the numprompt authors
+// SPDX-License-Identifier: MIT
 // The prompt-and-read step and the end-of-run step shared by the programs.
 #ifndef CONSOLE_IO_HPP
 #define CONSOLE_IO_HPP

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the numprompt authors
+// SPDX-License-Identifier: MIT
 #include "console_io.hpp"
 
 #include <cstdio>

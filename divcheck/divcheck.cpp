@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the numprompt authors
+// SPDX-License-Identifier: MIT
 // divcheck: asks for one whole number and says whether two and five divide it.
 #include <cstdint>
 #include <cstdio>

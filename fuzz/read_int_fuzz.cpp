@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the numprompt authors
+// SPDX-License-Identifier: MIT
 // Checks read_int on arbitrary bytes against a reference written another
 // way: spans of the accepted characters find the number, strtoll gives its
 // value, and clamping stands in for the saturation. The two must agree on

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # usage: fuzz/run.sh [SECONDS]   (default 30)
 # Fuzzes the number read for a bounded time, after the sanitize preset has
 # built it. New inputs go to build/sanitize/fuzz/corpus, so the checked-in

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # The packages' changelogs, made from the project's CHANGELOG.md, whose
 # releases are headings "## VERSION - YYYY-MM-DD" followed by "- " items,
 # continued by indented lines. The newest release must be the one being

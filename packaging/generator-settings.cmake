@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Read by cpack once per generator. The Debian package has its own documents
 # in place of the README and licence beside the programs; the RPM package
 # installs the README and licence as they are; an archive unpacks into one

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # The programs and their manual pages install themselves beside their
 # targets (component "programs"). This adds the documents and the packages.
 #

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after the ZIP generator of a Windows build, once the .zip is
 # normalized and before SHA256SUMS is written: makes the Windows installer
 # from the .zip, beside it in the package folder, under the same name

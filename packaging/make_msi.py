@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Builds the Windows installer from the Windows .zip.
 
 usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH ZIP MSI

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after each generator, before it moves the package it made to
 # the package folder: the package is rewritten so that it holds nothing of
 # the builder (packaging/normalize_package.py says what).

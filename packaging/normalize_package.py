@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Rewrites packages so that nothing of the builder stays in them.
 
 usage: normalize_package.py EPOCH PACKAGE...

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after it has installed what a package holds and before it
 # packs it: every staged file, folder and link gets the time
 # SOURCE_DATE_EPOCH. rpmbuild records the times it finds (it can only lower

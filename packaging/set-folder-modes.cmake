@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after it has installed what a package holds and before it
 # packs it: folders are made under the builder's umask, so they are set to
 # one mode here, and every package is the same whoever builds it. (Files get

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after each generator, once the package is normalized: writes
 # SHA256SUMS beside the packages, in the form `sha256sum -c` reads. The
 # .tar.gz, the .deb and the .rpm come from three generators, one run each,

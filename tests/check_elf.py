@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Fails when a Linux release program does not carry the protections it is
 built with, as read from the file, and prints what it read.
 

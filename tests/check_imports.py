@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Fails when a Windows program imports a DLL that is not part of Windows.
 
 usage: check_imports.py OBJDUMP EXE...

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Installs the Windows installer under Wine, in a fresh prefix of its own,
 and checks what it does to the machine: install, upgrade, a refused
 downgrade and removal.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Builds the packages, unpacks each, checks what it holds, and runs a program
 from the unpacked tree. An RPM package is also installed into an empty root
 folder, verified, run there and removed again.
@@ -175,7 +177,9 @@ def man_problems(top):
         if not (man1 / page).is_file():
             continue
         with gzip.open(man1 / page) as f:
-            if not f.read().startswith(b".Dd "):
+            # The first request after the comment lines is the date.
+            requests = [l for l in f.read().split(b"\n") if not l.startswith(b'.\\"')]
+            if not requests[0].startswith(b".Dd "):
                 problems.append(f"{page}: not a gzipped mdoc page")
         render = (["man", "-l"] if shutil.which("man") else
                   ["mandoc", "-Tascii"] if shutil.which("mandoc") else None)

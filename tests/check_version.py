@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Reads the version resource of Windows programs back and compares each
 field with what the project says. Runs under Debian's Python, which has
 pefile (package python3-pefile).

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Lists the tests of the last ctest run that were skipped, each with its
 reason: the line "skipped: REASON" it printed. Run by ctest after the tests
 (CTEST_CUSTOM_POST_TEST), as ctest itself shows a skipped test's output

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 """Runs one row of the case table against a real program and compares bytes.
 
 usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows]

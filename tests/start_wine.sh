@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
 # usage: start_wine.sh WINE WINESERVER
 # Makes the Wine prefix (WINEPREFIX) and leaves its server running. The
 # first program run in a fresh prefix starts Wine's background services,

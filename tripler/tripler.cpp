@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the numprompt authors
+// SPDX-License-Identifier: MIT
 // tripler, treble: ask for one whole number and print three times it when it
 // is greater than 5. PROGNAME names the program built from this source.
 #include <cstdint>
