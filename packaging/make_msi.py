@@ -12,9 +12,14 @@ then finished with msibuild:
   appends the bin folder to the system PATH (and takes it out again on
   removal) and the two standard actions that write and remove it are added
   to the database here;
-- wixl leaves the File table's Version column empty, which Windows
-  Installer's file replacement rules read; each .exe's is filled from its
-  own version resource.
+- wixl leaves the File table's Version and Language columns empty, which
+  Windows Installer's file replacement rules read; each .exe's are filled
+  from its own version resource;
+- INSTALLDIR is read back from the registry (numprompt.wxs) only when the
+  command line names no folder, so that a folder named there wins over the
+  recorded one;
+- ARPINSTALLLOCATION, the folder Apps & features shows, is set to
+  INSTALLDIR once the folders are resolved.
 The result is the same bytes for the same .zip, version and EPOCH: wixl
 stamps the database with the clock, so it runs at EPOCH (Debian's
 faketime, clock frozen, UTC); the cabinet records each file's time, so the
@@ -48,13 +53,23 @@ def guid(text):
 
 
 def file_version(data):
-    """The file version of a PE file's version resource (its fixed part,
-    VS_FIXEDFILEINFO), as Windows Installer writes it: a.b.c.d."""
+    """The file version and language of a PE file's version resource, as
+    Windows Installer writes them: a.b.c.d from its fixed part
+    (VS_FIXEDFILEINFO), and the decimal language ID of its first
+    Translation; None where the resource has no such part."""
     at = data.find(struct.pack("<I", 0xFEEF04BD))
     if at < 0:
         return None
     ms, ls = struct.unpack_from("<II", data, at + 8)
-    return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    version = f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    # The Translation value: (language, code page) pairs, after the key
+    # and the padding that aligns them to 32 bits.
+    key = "Translation\0".encode("utf-16-le")
+    at = data.find(key)
+    if at < 0:
+        return None
+    (language,) = struct.unpack_from("<H", data, (at + len(key) + 3) & ~3)
+    return version, str(language)
 
 
 def tool(name, package):
@@ -125,12 +140,22 @@ def main():
             "VALUES ('RemoveEnvironmentStrings', 3300)",
             "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
             "VALUES ('WriteEnvironmentStrings', 5200)",
+            # A folder given on the command line is not searched for.
+            *(f"UPDATE `{table}` SET `Condition` = 'NOT INSTALLDIR' WHERE `Action` = 'AppSearch'"
+              for table in ("InstallUISequence", "InstallExecuteSequence")),
+            # Type 51 sets a property; just after CostFinalize, which
+            # resolves the folders.
+            "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
+            "VALUES ('SetInstallLocation', 51, 'ARPINSTALLLOCATION', '[INSTALLDIR]')",
+            "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
+            "VALUES ('SetInstallLocation', 1001)",
         ]
-        for name, version in sorted(versions.items()):
-            if version is None:
-                sys.exit(f"make_msi.py: bin/{name} has no version resource")
-            queries.append(f"UPDATE `File` SET `Version` = {quote(version)} "
-                           f"WHERE `File` = {quote(name)}")
+        for name, found in sorted(versions.items()):
+            if found is None:
+                sys.exit(f"make_msi.py: bin/{name} has no version resource with a Translation")
+            version, language = found
+            queries.append(f"UPDATE `File` SET `Version` = {quote(version)}, "
+                           f"`Language` = {quote(language)} WHERE `File` = {quote(name)}")
         # The package code names this very package: the version and every
         # byte it installs.
         summary = ["-s", f"numprompt {opt.version}: {opt.summary}", opt.manufacturer, "x64;1033",

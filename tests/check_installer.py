@@ -2,8 +2,10 @@
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
 """Installs the Windows installer under Wine, in a fresh prefix of its own,
-and checks what it does to the machine: install, upgrade, a refused
-downgrade and removal.
+and checks what it does to the machine: an install into a folder of the
+user's choice (with a space in its path), an upgrade that names no folder
+and must stay in that one, a refused downgrade, and removal by product
+code, as Apps & features removes it.
 
 usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER
 
@@ -33,7 +35,11 @@ from check_package import RUNS as ANSWERS
 from run_case import report
 
 PROGRAM_FILES = "drive_c/Program Files/numprompt"
-FOLDER = "C:\\Program Files\\numprompt\\bin\\"
+# The folder chosen at install, as Windows and as Wine's drive_c name it.
+CHOSEN = "C:\\Tools\\num prompt\\"
+CHOSEN_HERE = "drive_c/Tools/num prompt"
+FOLDER = CHOSEN + "bin\\"
+RECORD = r"HKLM\Software\numprompt"
 ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PUBLISHER = "the numprompt authors"
@@ -123,30 +129,47 @@ class Wine:
                 if values.get("DisplayName") == "numprompt"]
 
 
+def msi_table(msi, table):
+    """The rows of an installer's table, each a list of its columns."""
+    out = subprocess.run(["msiinfo", "export", str(msi), table], capture_output=True,
+                         text=True, check=True).stdout
+    return [row.split("\t") for row in out.splitlines()[3:]]
+
+
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def files(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+
+
 def installed_problems(wine, payload, version, path_before, removals):
-    """The programs and documents in place, byte for byte as in the .zip;
-    one Apps & features entry; the folder once in PATH; each program found
-    by name from cmd.
+    """The programs and documents in the chosen folder, byte for byte as in
+    the .zip, and nothing in Program Files; one Apps & features entry, with
+    the version and the folder; the folder's bin once in PATH; each program
+    found by name from cmd.
 
     Wine's cmd stops its search of PATH at an empty entry, and says nothing
     when it finds no program: once a removal has left one before the folder
     (see path_problems), the programs cannot be found by name under Wine,
     so after an upgrade each is run from its full path instead."""
     problems = []
-    folder = wine.prefix / PROGRAM_FILES
-    there = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+    folder = wine.prefix / CHOSEN_HERE
+    there = files(folder)
     if there != sorted(payload):
-        problems.append(f"Program Files\\numprompt holds {there}, want {sorted(payload)}")
+        problems.append(f"{CHOSEN} holds {there}, want {sorted(payload)}")
     problems += [f"{name} differs from the .zip's" for name, data in payload.items()
                  if (folder / name).is_file() and (folder / name).read_bytes() != data]
+    stray = files(wine.prefix / PROGRAM_FILES)
+    if stray:
+        problems.append(f"Program Files\\numprompt holds {stray}")
 
-    shown = [(e.get("DisplayVersion"), e.get("Publisher")) for e in wine.entries()]
-    if shown != [(version, PUBLISHER)]:
-        problems.append(f"Apps & features shows {shown}, want {[(version, PUBLISHER)]}")
+    want = [(version, PUBLISHER, CHOSEN)]
+    shown = [(e.get("DisplayVersion"), e.get("Publisher"), e.get("InstallLocation"))
+             for e in wine.entries()]
+    if shown != want:
+        problems.append(f"Apps & features shows {shown}, want {want}")
 
     problems += path_problems(wine.path(), path_before + [FOLDER], removals)
 
@@ -215,40 +238,44 @@ def main():
                         "--summary", "the next version", "--epoch", "0", str(zip_), str(upgrade)],
                        check=True)
 
-        # Windows Installer decides from the File table's versions whether a
-        # file on the disk is replaced; each program's is its own.
-        table = subprocess.run(["msiinfo", "export", str(msi), "File"], capture_output=True,
-                               text=True, check=True).stdout.splitlines()[3:]
-        versions = {row.split("\t")[0]: row.split("\t")[4] for row in table}
-        want = {name: version + ".0" if name.endswith(".exe") else ""
+        # Windows Installer decides from the File table's versions and
+        # languages whether a file on the disk is replaced; each program's
+        # are those of its version resource (cmake/version.rc.in).
+        table = msi_table(msi, "File")
+        found = {row[0]: (row[4], row[5]) for row in table}
+        want = {name: (version + ".0", "1033") if name.endswith(".exe") else ("", "")
                 for name in ("README.md", "LICENSE", *(p + ".exe" for p, _, _ in RUNS))}
         failed = report(f"{msi.name}: File table",
-                        [] if versions == want else [f"versions {versions}, want {want}"])
+                        [] if found == want else [f"versions and languages {found}, want {want}"])
+        (product_code,) = (row[1] for row in msi_table(upgrade, "Property")
+                           if row[0] == "ProductCode")
 
         wine = Wine(wine_, server, prefix, tmp)
         try:
             wine.start()
             before = [e for e in wine.path().split(";") if e]
 
-            problems = wine.msiexec("/i", windows_path(msi))
+            problems = wine.msiexec("/i", windows_path(msi), "INSTALLDIR=" + CHOSEN)
             problems += installed_problems(wine, payload, version, before, 0)
-            failed |= report(f"install {msi.name}", problems)
+            failed |= report(f"install {msi.name} into {CHOSEN}", problems)
 
             problems = wine.msiexec("/i", windows_path(upgrade))
             problems += installed_problems(wine, payload, newer, before, 1)
-            failed |= report(f"upgrade to {newer}", problems)
+            failed |= report(f"upgrade to {newer}, naming no folder", problems)
 
             problems = wine.msiexec("/i", windows_path(msi), want=INSTALL_FAILURE)
             problems += installed_problems(wine, payload, newer, before, 1)
             failed |= report(f"downgrade to {version} refused", problems)
 
-            problems = wine.msiexec("/x", windows_path(upgrade))
-            left = [str(p) for p in (wine.prefix / PROGRAM_FILES).rglob("*") if p.is_file()]
+            problems = wine.msiexec("/x", product_code)
+            left = files(wine.prefix / CHOSEN_HERE) + files(wine.prefix / PROGRAM_FILES)
             problems += [f"left behind: {left}"] if left else []
             entries = wine.entries()
             problems += [f"Apps & features still shows {entries}"] if entries else []
             problems += path_problems(wine.path(), before, 2)
-            failed |= report("remove", problems)
+            status = wine.run("reg", "query", RECORD)[0]
+            problems += [f"{RECORD} is still there"] if status == 0 else []
+            failed |= report(f"remove by product code {product_code}", problems)
         finally:
             signal.alarm(0)
             wine.stop()
