@@ -10,21 +10,23 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 	set(CPACK_COMPONENTS_ALL programs docs)
 	# rpmbuild refuses a path with a space, and it works under the package
 	# folder: from a build folder with one, it is given a symbolic link to
-	# that folder, in a fresh temporary folder whose path has none (removed
-	# again by packaging/remove-link.cmake). The package does not hold the
-	# path, so its bytes stay the same.
+	# that folder instead, from the temporary folder. cpack copies the
+	# package through the link after the last script has run, so the link
+	# stays; it is named after the user and the folder, so the next build
+	# of the folder makes it again in the same place. The package does not
+	# hold the path, so its bytes stay the same.
 	if(CPACK_PACKAGE_DIRECTORY MATCHES " ")
 		set(tmp "$ENV{TMPDIR}")
 		if(tmp STREQUAL "" OR tmp MATCHES " ")
 			set(tmp /tmp)
 		endif()
-		execute_process(COMMAND mktemp -d "${tmp}/numprompt-rpm.XXXXXX"
-			OUTPUT_VARIABLE link_folder OUTPUT_STRIP_TRAILING_WHITESPACE
-			COMMAND_ERROR_IS_FATAL ANY)
-		file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${link_folder}/packages" SYMBOLIC)
-		set(CPACK_PACKAGE_DIRECTORY "${link_folder}/packages")
-		set(CPACK_RPM_LINK_FOLDER "${link_folder}")
-		list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/remove-link.cmake")
+		execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+		string(SHA256 folder "${CPACK_PACKAGE_DIRECTORY}")
+		string(SUBSTRING "${folder}" 0 16 folder)
+		set(link "${tmp}/numprompt-rpm-${user}-${folder}")
+		file(REMOVE "${link}")
+		file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${link}" SYMBOLIC)
+		set(CPACK_PACKAGE_DIRECTORY "${link}")
 	endif()
 else()
 	set(CPACK_COMPONENTS_ALL programs docs)

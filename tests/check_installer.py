@@ -63,7 +63,7 @@ class Wine:
 
     def run(self, *args, stdin=b""):
         """Runs a Windows program; returns its status, standard output and
-        standard error."""
+        standard error, and how many bytes of its standard input it read."""
         src, out, err = (self.scratch / name for name in ("stdin", "stdout", "stderr"))
         src.write_bytes(stdin)
         with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
@@ -75,7 +75,23 @@ class Wine:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
                 raise RuntimeError(f"{' '.join(args)}: no end after {TIME_LIMIT} s") from None
-        return status, out.read_bytes(), err.read_bytes()
+            # The program shares this file position with the test.
+            read = os.lseek(i.fileno(), 0, os.SEEK_CUR)
+        return status, out.read_bytes(), err.read_bytes(), read
+
+    def run_program(self, *args, stdin):
+        """Runs one of the programs, given its input; returns its status,
+        standard output and standard error. A program writes its prompt
+        before it reads, and names every failure on standard error; a run
+        that failed with no output at all and its input unread never
+        reached the program, but failed in Wine's start of it (which
+        happens, rarely). Such a run is run once more, and says so."""
+        status, out, err, read = self.run(*args, stdin=stdin)
+        if status != 0 and not out and not err and not read:
+            print(f"note: {' '.join(args)}: status {status} with no output and its input unread: "
+                  "Wine did not start the program; running it once more")
+            status, out, err, read = self.run(*args, stdin=stdin)
+        return status, out, err
 
     def start(self):
         """Makes the prefix afresh. The first run in it starts Wine's
@@ -102,13 +118,13 @@ class Wine:
 
     def msiexec(self, *args, want=0):
         """Runs msiexec with no user interface; returns its problems."""
-        status, _, err = self.run("msiexec", *args, "/qn")
+        status, _, err, _ = self.run("msiexec", *args, "/qn")
         return [] if (status, err) == (want, b"") else [
             f"msiexec {' '.join(args)}: status {status}, want {want}; stderr {err!r}"]
 
     def registry(self, key):
         """The subkeys and values under KEY: {subkey: {name: value}}."""
-        status, out, err = self.run("reg", "query", key, "/s")
+        status, out, err, _ = self.run("reg", "query", key, "/s")
         if status != 0:
             raise RuntimeError(f"reg query {key}: status {status}, stderr {err!r}")
         keys, current = {}, None
@@ -174,12 +190,8 @@ def installed_problems(wine, payload, version, path_before, removals):
     problems += path_problems(wine.path(), path_before + [FOLDER], removals)
 
     for program, number, want in RUNS:
-        if removals:
-            command = [FOLDER + program + ".exe"]
-            run = wine.run(*command, stdin=number.encode() + b"\r\n")
-        else:
-            command = ["cmd", "/c", f"echo {number}| {program}"]
-            run = wine.run(*command)
+        command = [FOLDER + program + ".exe"] if removals else ["cmd", "/c", program]
+        run = wine.run_program(*command, stdin=number.encode() + b"\r\n")
         if run != (0, want, b""):
             problems.append(f"{command}: status {run[0]}, stdout {run[1]!r}, stderr {run[2]!r}; "
                             f"want stdout {want!r}")
