@@ -36,7 +36,10 @@ else()
 			message(FATAL_ERROR "rpmbuild not found (Debian package rpm): "
 				"a release needs it for its RPM package")
 		else()
-			message(WARNING "rpmbuild not found (Debian package rpm): no RPM package")
+			message(WARNING "rpmbuild not found: this build makes no RPM package and skips "
+				"its rpmlint check; the programs, the other packages and their tests are "
+				"not affected. To make it, install Debian's package rpm "
+				"(apt-get install rpm) and run the workflow again.")
 		endif()
 	endif()
 endif()
