@@ -221,7 +221,8 @@ def main():
                                text=True, check=True).stdout.splitlines()[3:]
         versions = {row.split("\t")[0]: row.split("\t")[4] for row in table}
         want = {name: version + ".0" if name.endswith(".exe") else ""
-                for name in ("README.md", "LICENSE", *(p + ".exe" for p, _, _ in RUNS))}
+                for name in ("README.md", "LICENSE", "NOTICES",
+                             *(p + ".exe" for p, _, _ in RUNS))}
         failed = report(f"{msi.name}: File table",
                         [] if versions == want else [f"versions {versions}, want {want}"])
 
