@@ -11,9 +11,10 @@ the exact version of every Debian package whose version decides the bytes
 of the packages: those named with --package (the tools), those whose code
 the programs embed and those of each build's compiler and linker (from
 BUILD/notices/embedded.json, packaging/notices.py), and the one that holds
-the Python interpreter. Checksums-Sha256 lists each file of DIST, as a
-.buildinfo lists what was built. Nothing in it depends on the machine's
-clock or paths.
+the Python interpreter. Checksums-Sha256 lists each package of DIST, as a
+.buildinfo lists what was built (not the source tarball, which a build
+from the unpacked tarball does not have). Nothing in it depends on the
+machine's clock or paths.
 
 compare: for each package a release's .buildinfo lists, the version here;
 prints one line per difference, and nothing when all match. Exit status 0
@@ -73,7 +74,8 @@ def write(opt):
         version = record["version"]
         for entry in list(record["libraries"].values()) + list(record["toolchain"].values()):
             depends[plain(entry["id"], arch)] = entry["version"]
-    files = sorted(p for p in opt.dist.iterdir() if p.is_file() and p.name != "SHA256SUMS"
+    files = sorted(p for p in opt.dist.iterdir() if p.is_file() and p.name not in
+                   ("SHA256SUMS", f"numprompt-{version}.tar.gz")
                    and not p.name.endswith((".buildinfo", ".spdx.json")))
     out = ["Format: 1.0",
            "Source: numprompt",

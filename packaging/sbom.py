@@ -12,8 +12,10 @@ whose SOURCE_DATE_EPOCH dates the document. It describes every package
 of DIST with its SHA-256; the programs each holds, with the SHA-256 of the
 program as shipped (read from the platform's archive, .tar.gz or .zip); and
 each library a program embeds: its name, Debian version, the Debian
-package it came from and its licence. The source tarball, when DIST holds
-one, is what the packages are generated from.
+package it came from and its licence; and the source tarball
+numprompt-VERSION.tar.gz, by name, as what the packages are generated
+from. Its SHA-256 is in SHA256SUMS, not here: the document made from the
+unpacked source tarball must be the same, and there the tarball is not.
 
 The document is DIST/numprompt-VERSION.spdx.json; the same packages give
 the same bytes: no clock (the build's SOURCE_DATE_EPOCH) and no random
@@ -103,6 +105,7 @@ def library_package(library):
 
 
 def release_package(path, version, licence, purpose, spdx_id):
+    """A package file of the release."""
     return {
         "SPDXID": spdx_id,
         "name": "numprompt",
@@ -175,13 +178,25 @@ def document(dist, builds):
                 relationships.append((spdx_id, "CONTAINS", program_id))
     if len(epochs) != 1:
         sys.exit(f"sbom.py: the builds have different SOURCE_DATE_EPOCHs: {sorted(epochs)}")
-    source = dist / f"numprompt-{version}.tar.gz"
-    if source.is_file():
-        source_id = ident("Source", source.name)
-        packages[source_id] = release_package(source, version, "MIT", "SOURCE", source_id)
-        relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", source_id))
-        for name in sorted(dist_names):
-            relationships.append((ident("Package", name), "GENERATED_FROM", source_id))
+    source = f"numprompt-{version}.tar.gz"
+    source_id = ident("Source", source)
+    packages[source_id] = {
+        "SPDXID": source_id,
+        "name": "numprompt",
+        "versionInfo": version,
+        "packageFileName": source,
+        "supplier": US,
+        "downloadLocation": "NOASSERTION",
+        "filesAnalyzed": False,
+        "licenseConcluded": "NOASSERTION",
+        "licenseDeclared": "MIT",
+        "copyrightText": "2026 the numprompt authors",
+        "comment": "The source tarball; its SHA-256 is in the release's SHA256SUMS.",
+        "primaryPackagePurpose": "SOURCE",
+    }
+    relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", source_id))
+    for name in sorted(dist_names):
+        relationships.append((ident("Package", name), "GENERATED_FROM", source_id))
     created = datetime.datetime.fromtimestamp(epochs.pop(), datetime.timezone.utc)
     doc = {
         "spdxVersion": "SPDX-2.3",

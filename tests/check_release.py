@@ -8,13 +8,13 @@ usage: check_release.py DIST
 
 DIST/numprompt-VERSION.spdx.json must be an SPDX 2.3 document whose
 identifiers are unique and whose relationships name them, with the
-namespace its content gives; it must describe every other file of DIST
-(but SHA256SUMS and the .buildinfo) once, with its SHA-256; each package,
+namespace its content gives; it must describe every package of DIST once,
+with its SHA-256, and the source tarball by name; each package,
 unpacked, must hold exactly the programs the document says it contains,
 byte for byte; and the libraries those programs embed must be exactly the
 ones the package's NOTICES covers. DIST/numprompt-VERSION.buildinfo must
-list the SHA-256 of the same files and the exact Debian version of each of
-those libraries.
+list the SHA-256 of the same packages and the exact Debian version of each
+of those libraries.
 """
 
 import hashlib
@@ -80,22 +80,23 @@ def main():
     by_id = {p["SPDXID"]: p for p in doc["packages"]}
     described = {by_id[i]["packageFileName"]: by_id[i]
                  for i in related(doc, "SPDXRef-DOCUMENT", "DESCRIBES") if i in by_id}
+    version = doc["name"].removeprefix("numprompt-")
+    source = f"numprompt-{version}.tar.gz"
     files = sorted(p.name for p in dist.iterdir() if p.is_file() and p.name not in
-                   ("SHA256SUMS", boms[0].name, infos[0].name))
-    if sorted(described) != files:
-        problems.append(f"describes {sorted(described)}, want {files}")
+                   ("SHA256SUMS", boms[0].name, infos[0].name, source))
+    if sorted(described) != sorted(files + [source]):
+        problems.append(f"describes {sorted(described)}, want {sorted(files + [source])}")
 
     libraries_used = set()
     with tempfile.TemporaryDirectory() as tmp:
         for name in files:
             package = described.get(name)
-            data = (dist / name).read_bytes()
             if package is None:
                 continue
-            if package["checksums"] != [{"algorithm": "SHA256", "checksumValue": sha256(data)}]:
+            data = (dist / name).read_bytes()
+            if package.get("checksums") != [{"algorithm": "SHA256",
+                                             "checksumValue": sha256(data)}]:
                 problems.append(f"{name}: the SHA-256 is not the file's")
-            if package.get("primaryPackagePurpose") == "SOURCE":
-                continue
             top, _ = unpack(dist / name, pathlib.Path(tmp) / name)
             held = {f"bin/{p.name}": sha256(p.read_bytes())
                     for p in (top / "bin").iterdir() if p.is_file()}
