@@ -45,7 +45,7 @@ if(NUMPROMPT_NOTICES)
 	list(TRANSFORM notices_tools PREPEND "--tool=")
 	add_custom_command(OUTPUT ${notices_outputs}
 		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
-			--out "${notices_dir}" --version "${PROJECT_VERSION}"
+			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
 			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${CPACK_PACKAGE_CONTACT}"
 			${notices_tools} ${notices_args}
 		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"

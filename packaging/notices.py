@@ -5,13 +5,13 @@
 writes the notices the packages carry for it.
 
 usage: notices.py --out DIR --version V --licence LICENSE --contact C
-                  [--tool PATH]... PROGRAM=FILE=MAP...
+                  [--build DIR] [--tool PATH]... PROGRAM=FILE=MAP...
 
 Each MAP is the GNU linker's map of one program (-Map), and FILE the
 program's installed name. What the linker took from an archive (its
-"Archive member included" list) or loaded as an object, from a path outside
-the build (an absolute one), is code of others that the program embeds; a
-shared library is not. Each such path is traced to the Debian package that
+"Archive member included" list) or loaded as an object, from an absolute
+path outside the build folder (--build), is code of others that the
+program embeds; a shared library is not. Each such path is traced to the Debian package that
 installed it (dpkg -S, after following links), whose version, source
 package and copyright file come from dpkg-query. LIBRARIES below says what
 to call each package's code and under which licence it is; a package that
@@ -75,9 +75,10 @@ RULE = "=" * 72
 THIN = "-" * 72
 
 
-def used_paths(map_text):
+def used_paths(map_text, build=None):
     """The absolute paths of the archives a link took members from and of
-    the objects it loaded: what of others it put into the program."""
+    the objects it loaded, outside the build folder: what of others it put
+    into the program."""
     paths = set()
     in_members = False
     for line in map_text.splitlines():
@@ -93,6 +94,9 @@ def used_paths(map_text):
         m = re.match(r"LOAD (/\S+\.o(bj)?)$", line)
         if m:
             paths.add(os.path.normpath(m.group(1)))
+    if build is not None:
+        top = os.path.realpath(build) + os.sep
+        paths = {p for p in paths if not os.path.realpath(p).startswith(top)}
     return paths
 
 
@@ -154,13 +158,14 @@ def conjunction(expressions):
     return " AND ".join(parts)
 
 
-def gather(programs, tools):
+def gather(programs, tools, build):
     libraries = {}
     holds = {}
     unknown = []
     for name, _, map_path in programs:
         holds[name] = []
-        for path in sorted(used_paths(pathlib.Path(map_path).read_text(errors="replace"))):
+        for path in sorted(used_paths(pathlib.Path(map_path).read_text(errors="replace"),
+                                      build)):
             package = owner(path)
             if package is None:
                 sys.exit(f"notices.py: {name} embeds {path}, which no Debian package installed")
@@ -328,11 +333,12 @@ def main():
     ap.add_argument("--licence", required=True)
     ap.add_argument("--contact", required=True)
     ap.add_argument("--tool", action="append", default=[])
+    ap.add_argument("--build", help="the build folder, whose files are the project's own")
     ap.add_argument("programs", nargs="+", metavar="PROGRAM=FILE=MAP")
     opt = ap.parse_args()
     programs = [tuple(p.split("=", 2)) for p in opt.programs]
 
-    libraries, holds, toolchain = gather(programs, opt.tool)
+    libraries, holds, toolchain = gather(programs, opt.tool, opt.build)
     licence = conjunction(["MIT"] + [l["spdx"] for l in libraries.values()])
     opt.out.mkdir(parents=True, exist_ok=True)
     write(opt.out / "NOTICES", notices_text(opt.version, programs, libraries))

@@ -252,7 +252,7 @@ def embedded_libraries(folder):
     from the maps: {Debian package: what dpkg-query says of it}."""
     found = {}
     for link_map in sorted(folder.glob("*.map")):
-        for path in notices.used_paths(link_map.read_text(errors="replace")):
+        for path in notices.used_paths(link_map.read_text(errors="replace"), folder.parent):
             package = notices.owner(path)
             if package is None:
                 raise SystemExit(f"{link_map.name}: no Debian package installed {path}")
