@@ -28,6 +28,14 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 		file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${link}" SYMBOLIC)
 		set(CPACK_PACKAGE_DIRECTORY "${link}")
 	endif()
+	# The licence and the notices are %license files, kept by an install
+	# without documents; the licence of everything inside and the bundled
+	# libraries come from the notices (packaging/notices.py).
+	set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/numprompt/LICENSE")
+	if(CPACK_NUMPROMPT_NOTICES)
+		include("${CPACK_NUMPROMPT_NOTICES_DIR}/rpm.cmake")
+		list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/share/doc/numprompt/NOTICES")
+	endif()
 else()
 	set(CPACK_COMPONENTS_ALL programs docs)
 	set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -13,6 +13,8 @@ set(CPACK_PACKAGE_VENDOR "the numprompt authors")
 set(CPACK_PACKAGE_CONTACT
 	"numprompt maintainers <maintainers@users.noreply.c-seed-4c3da1ff.example>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+find_package(Python3 3.8 REQUIRED COMPONENTS Interpreter)
+include(packaging/notices.cmake)
 
 if(WIN32)
 	set(doc_destination .)
@@ -46,6 +48,10 @@ endif()
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
 	DESTINATION "${doc_destination}"
 	COMPONENT docs)
+# The notices of what the programs embed, beside the licence in every package.
+if(NUMPROMPT_NOTICES)
+	install(FILES "${notices_dir}/NOTICES" DESTINATION "${doc_destination}" COMPONENT docs)
+endif()
 
 if(NOT WIN32)
 	include(packaging/debian-changelog.cmake)
@@ -63,9 +69,17 @@ if(NOT WIN32)
 	rpm_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CPACK_RPM_CHANGELOG_FILE}"
 		"${CPACK_RPM_PACKAGE_RELEASE}")
 
-	install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
-		DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright
-		COMPONENT debian EXCLUDE_FROM_ALL)
+	# The Debian package's copyright file: in Debian's machine-readable
+	# format, with what the programs embed, when the notices are made.
+	if(NUMPROMPT_NOTICES)
+		install(FILES "${notices_dir}/copyright" "${notices_dir}/NOTICES"
+			DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+			COMPONENT debian EXCLUDE_FROM_ALL)
+	else()
+		install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
+			DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright
+			COMPONENT debian EXCLUDE_FROM_ALL)
+	endif()
 	install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${changelog}.gz"
 		DESTINATION "${CMAKE_INSTALL_DOCDIR}"
 		COMPONENT debian EXCLUDE_FROM_ALL)
@@ -95,7 +109,6 @@ if(WIN32)
 	list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/make-msi.cmake")
 endif()
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
-find_package(Python3 3.8 REQUIRED COMPONENTS Interpreter)
 set(CPACK_PYTHON "${Python3_EXECUTABLE}")
 set(CPACK_NORMALIZE_PACKAGE "${PROJECT_SOURCE_DIR}/packaging/normalize_package.py")
 set(CPACK_MAKE_MSI "${PROJECT_SOURCE_DIR}/packaging/make_msi.py")

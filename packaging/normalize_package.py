@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 """Rewrites packages so that nothing of the builder stays in them.
 
-usage: normalize_package.py EPOCH PACKAGE...
+usage: normalize_package.py [--deb-control FIELDS] EPOCH PACKAGE...
 
 cpack records in an archive the owner of each staged file (the user who
 built it) and, in a .deb's outer ar archive, modes that follow the umask; it
@@ -18,6 +18,10 @@ An .rpm is left as rpmbuild made it: its header and payload are signed by
 their digests, so it cannot be rewritten as an archive, and the macros
 packaging/install-rules.cmake sets already make it the same from every
 build (owners root, times SOURCE_DATE_EPOCH, no build host).
+
+--deb-control adds the control fields in the file FIELDS (the lines
+"Name: value") to a .deb's control file, before its Description: fields
+that cpack cannot write, such as Static-Built-Using.
 """
 
 import gzip
@@ -74,11 +78,24 @@ def gzip_bytes(data):
     return out.getvalue()
 
 
-def tar_bytes(compressed, epoch):
-    """A gzipped tar archive, normalized and gzipped again."""
+def with_fields(control, fields):
+    """A control file with the lines of fields before its Description."""
+    at = control.index(b"\nDescription:") + 1
+    return control[:at] + fields + control[at:]
+
+
+def tar_bytes(compressed, epoch, control_fields=b""):
+    """A gzipped tar archive, normalized and gzipped again; control_fields
+    go into its control file, if it has one."""
     with tarfile.open(fileobj=io.BytesIO(compressed), mode="r:gz") as src:
         members = [(m, src.extractfile(m).read() if m.isfile() else None)
                    for m in src.getmembers()]
+    if control_fields:
+        for at, (member, data) in enumerate(members):
+            if member.name in ("./control", "control"):
+                data = with_fields(data, control_fields)
+                member.size = len(data)
+                members[at] = (member, data)
     by_name = once_each(members, lambda m: m[0].name, lambda m: m[0].isdir(), tar_folder)
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w", format=tarfile.GNU_FORMAT) as dst:
@@ -120,7 +137,7 @@ def zip_file(path, epoch):
             dst.writestr(info, data, compresslevel=9)
 
 
-def deb(path, epoch):
+def deb(path, epoch, control_fields):
     """The outer ar archive gets a fixed header per member, and the gzipped
     tar archives inside it are normalized as a .tar.gz is."""
     with open(path, "rb") as f:
@@ -134,7 +151,9 @@ def deb(path, epoch):
         size = int(header[48:58])
         name = header[:16].decode().rstrip().rstrip("/")
         body = data[at + 60:at + 60 + size]
-        if name.endswith(".tar.gz"):
+        if name == "control.tar.gz":
+            body = tar_bytes(body, epoch, control_fields)
+        elif name.endswith(".tar.gz"):
             body = tar_bytes(body, epoch)
         out += header[:16] + f"{epoch:<12}{0:<6}{0:<6}{0o100644:<8o}{len(body):<10}".encode()
         out += header[58:60] + body + (b"\n" if len(body) % 2 else b"")
@@ -144,14 +163,20 @@ def deb(path, epoch):
 
 
 def main():
-    epoch = int(sys.argv[1])
-    for path in sys.argv[2:]:
+    args = sys.argv[1:]
+    control_fields = b""
+    if args[:1] == ["--deb-control"]:
+        with open(args[1], "rb") as f:
+            control_fields = f.read()
+        args = args[2:]
+    epoch = int(args[0])
+    for path in args[1:]:
         if path.endswith(".tar.gz"):
             tar_gz(path, epoch)
         elif path.endswith(".zip"):
             zip_file(path, epoch)
         elif path.endswith(".deb"):
-            deb(path, epoch)
+            deb(path, epoch, control_fields)
         elif not path.endswith(".rpm"):
             raise ValueError(f"{path}: no known kind of package")
     return 0

@@ -256,7 +256,8 @@ def main():
         table = msi_table(msi, "File")
         found = {row[0]: (row[4], row[5]) for row in table}
         want = {name: (version + ".0", "1033") if name.endswith(".exe") else ("", "")
-                for name in ("README.md", "LICENSE", *(p + ".exe" for p, _, _ in RUNS))}
+                for name in ("README.md", "LICENSE", "NOTICES",
+                             *(p + ".exe" for p, _, _ in RUNS))}
         failed = report(f"{msi.name}: File table",
                         [] if found == want else [f"versions and languages {found}, want {want}"])
         (product_code,) = (row[1] for row in msi_table(upgrade, "Property")

@@ -6,7 +6,7 @@ from the unpacked tree. An RPM package is also installed into an empty root
 folder, verified, run there and removed again.
 
 usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
-                        [--hardened MACHINE] [--lintian LINTIAN]
+                        [--hardened MACHINE] [--notices DIR] [--lintian LINTIAN]
                         [--rpmlint RPMLINT CONFIG]
 
 Each package must hold every member once and an entry for every folder,
@@ -15,6 +15,11 @@ its top folder included.
 --expect names each package the configuration must make (a shell pattern);
 --hardened checks the ELF headers of the Linux programs as shipped, built
 for MACHINE (as readelf names it);
+--notices DIR holds the programs' link maps (packaging/notices.cmake): from
+them the check finds again each Debian package whose code the programs
+embed, and wants each covered: its copyright file in the package's
+NOTICES, and in the .deb its copyright file's stanza and the control
+fields, in the .rpm its bundled() name and licence;
 --lintian makes only the Debian package and requires lintian to find
 nothing to say, but what the package's own overrides cover; --rpmlint
 likewise makes only the RPM package and requires rpmlint, with the
@@ -40,6 +45,9 @@ import zipfile
 from check_elf import header_problems
 from run_case import report
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "packaging"))
+import notices  # noqa: E402  (packaging/notices.py: how a link map is read)
+
 PROGRAMS = ("divcheck", "tripler", "treble")
 DOC = "share/doc/numprompt/"
 # Each manual page, and the title it shows.
@@ -49,6 +57,7 @@ RPM_FILES = sorted([f"/usr/bin/{p}" for p in PROGRAMS]
                    + [f"/usr/share/man/man1/{page}" for page in PAGES]
                    + ["/usr/share/doc/numprompt", "/usr/share/doc/numprompt/LICENSE",
                       "/usr/share/doc/numprompt/README.md"])
+RPM_NOTICES = "/usr/share/doc/numprompt/NOTICES"
 # Each program, an input, and exactly what it writes for it.
 RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj je djeljiv sa pet.\n"),
         "tripler": (b"8\n", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
@@ -97,19 +106,25 @@ def rpm_query(package, *query):
                           check=True).stdout
 
 
-def rpm_header_problems(package):
+def rpm_header_problems(package, embedded):
     """Installs under /usr only what it lists, needs no package, is not
-    relocatable, carries its licence and a changelog."""
+    relocatable, carries its licence and a changelog, marks the licence
+    and the notices as its licence files."""
     problems = []
     files = rpm_query(package, "-l").split()
-    if files != RPM_FILES:
-        problems.append(f"holds {files}, want {RPM_FILES}")
+    want = sorted(RPM_FILES + [RPM_NOTICES]) if embedded is not None else RPM_FILES
+    if files != want:
+        problems.append(f"holds {files}, want {want}")
+    licence_files = rpm_query(package, "-L").split()
+    want = [f for f in want if f.endswith(("/LICENSE", "/NOTICES"))]
+    if licence_files != want:
+        problems.append(f"licence files {licence_files}, want {want}")
     needs = [n for n in rpm_query(package, "--requires").splitlines() if not n.startswith("rpmlib(")]
     if needs:
         problems.append(f"requires {needs}, want nothing but rpm's own features")
     tags = rpm_query(package, "--qf", "%{LICENSE}|%{PREFIXES}|%{DESCRIPTION}")
     licence, prefixes, description = tags.split("|", 2)
-    if licence != "MIT":
+    if embedded is None and licence != "MIT":
         problems.append(f"licence {licence!r}, want MIT")
     if prefixes != "(none)":
         problems.append(f"relocatable to {prefixes}")
@@ -232,8 +247,76 @@ def member_problems(package):
     return problems + [f"no entry for the folder {f}/" for f in sorted(missing)]
 
 
-def check(package, out, opt):
+def embedded_libraries(folder):
+    """What the programs linked by their maps in folder embed, found again
+    from the maps: {Debian package: what dpkg-query says of it}."""
+    found = {}
+    for link_map in sorted(folder.glob("*.map")):
+        for path in notices.used_paths(link_map.read_text(errors="replace"), folder.parent):
+            package = notices.owner(path)
+            if package is None:
+                raise SystemExit(f"{link_map.name}: no Debian package installed {path}")
+            found.setdefault(package, notices.describe(package))
+    return found
+
+
+def notices_problems(package, top, notices_file, embedded):
+    """Each embedded library is covered in the package: its Debian package
+    and version and the whole of its copyright file in NOTICES; in a .deb,
+    its stanza in the copyright file and its source in Static-Built-Using
+    (and Built-Using, where its licence needs the source kept); in an .rpm,
+    bundled(NAME) and its licence in the License tag."""
+    if not (top / notices_file).is_file():
+        return []
+    text = (top / notices_file).read_text()
+    problems = []
+    name = package.name
+    if name.endswith(".deb"):
+        copyright = (top / (DOC + "copyright")).read_text()
+        if not copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                    "copyright-format/1.0/\n"):
+            problems.append("the copyright file is not in Debian's machine-readable format")
+        fields = subprocess.run(["dpkg-deb", "-f", str(package), "Static-Built-Using",
+                                 "Built-Using"], capture_output=True, text=True,
+                                check=True).stdout
+        static = re.search(r"^Static-Built-Using: (.*)$", fields, re.M)
+        kept = re.search(r"^Built-Using: (.*)$", fields, re.M)
+    if name.endswith(".rpm"):
+        provides = rpm_query(package, "--provides").splitlines()
+        licence = rpm_query(package, "--qf", "%{LICENSE}")
+    for library in embedded.values():
+        row = notices.LIBRARIES.get(library["package"])
+        label = f"{library['package']} {library['version']}"
+        if row is None:
+            problems.append(f"{label} is embedded, and packaging/notices.py does not describe it")
+            continue
+        copyright_file = notices.copyright_file(library["package"])
+        if (f"Debian package: {label} ({library['architecture']})" not in text
+                or copyright_file.read_text().rstrip("\n") not in text):
+            problems.append(f"{notices_file} does not cover {label} ({copyright_file})")
+        source = f"{library['source']} (= {library['source_version']})"
+        if name.endswith(".deb"):
+            if f"Debian package {label}," not in copyright:
+                problems.append(f"the copyright file has no stanza for {label}")
+            if not static or source not in static.group(1).split(", "):
+                problems.append(f"Static-Built-Using does not name {source}")
+            if row["keep_source"] and (not kept or source not in kept.group(1).split(", ")):
+                problems.append(f"Built-Using does not name {source}")
+        if name.endswith(".rpm"):
+            bundled = f"bundled({row['name']}) = {notices.upstream(library['version'])}"
+            if bundled not in provides:
+                problems.append(f"provides no {bundled}")
+            if row["spdx"] not in licence:
+                problems.append(f"licence {licence!r} leaves out {row['spdx']}")
+    return problems
+
+
+def check(package, out, opt, embedded):
     top, documents = unpack(package, out / package.name)
+    notices_file = None
+    if embedded is not None:
+        notices_file = "NOTICES" if package.name.endswith((".zip", ".msi")) else DOC + "NOTICES"
+        documents.append(notices_file)
     problems = member_problems(package)
     suffix = ".exe" if package.name.endswith((".zip", ".msi")) else ""
     problems += [f"no bin/{p}{suffix}" for p in PROGRAMS
@@ -248,8 +331,10 @@ def check(package, out, opt):
 
     # One program is enough to show that the .exe files start.
     problems += run_problems(opt.emulator, top / "bin", ["tripler"] if suffix else RUNS, suffix)
+    if embedded is not None:
+        problems += notices_problems(package, top, notices_file, embedded)
     if package.name.endswith(".rpm"):
-        problems += rpm_header_problems(package)
+        problems += rpm_header_problems(package, embedded)
         problems += rpm_sandbox_problems(package, out / (package.name + ".root"), opt.emulator)
     return report(package.name, problems)
 
@@ -275,6 +360,7 @@ def main():
     ap.add_argument("--expect", action="append", default=[])
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--hardened", metavar="MACHINE")
+    ap.add_argument("--notices", type=pathlib.Path, metavar="DIR")
     ap.add_argument("--lintian")
     ap.add_argument("--rpmlint", nargs=2, metavar=("RPMLINT", "CONFIG"))
     opt = ap.parse_args()
@@ -308,8 +394,12 @@ def main():
             return report("rpmlint", [f"status {run.returncode}"] + run.stdout.splitlines()
                           if run.returncode or said else [])
         status = report("SHA256SUMS", checksum_problems(out / "pkg", names))
+        embedded = embedded_libraries(opt.notices) if opt.notices else None
+        if embedded is not None:
+            print("the programs embed: " + ", ".join(
+                f"{l['package']} {l['version']}" for l in embedded.values()))
         for package in packages:
-            status |= check(package, out, opt)
+            status |= check(package, out, opt, embedded)
         return status
 
 

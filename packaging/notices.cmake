@@ -1,0 +1,59 @@
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
+# The notices of the code of others in the programs, found from their links
+# (packaging/notices.py says how): each program's link writes its map to
+# notices/PROGRAM.map, and once all are linked notices.py writes the
+# NOTICES file that every package carries beside the licence, the Debian
+# package's copyright file and control fields, the RPM package's licence
+# and bundled libraries (read by packaging/generator-settings.cmake) and
+# notices/embedded.json, which the package test and the release read.
+#
+# A build whose programs embed what notices.py cannot describe (the
+# sanitizers' runtime, say) turns it off; its packages carry no NOTICES.
+option(NUMPROMPT_NOTICES "Make the notices of the code of others in the programs" ON)
+set(notices_programs divcheck tripler treble)
+set(notices_dir "${PROJECT_BINARY_DIR}/notices")
+set(notices_outputs NOTICES copyright deb-control rpm.cmake embedded.json)
+list(TRANSFORM notices_outputs PREPEND "${notices_dir}/")
+if(NUMPROMPT_NOTICES)
+	find_program(DPKG_QUERY dpkg-query)
+	if(NOT DPKG_QUERY)
+		message(FATAL_ERROR "dpkg-query not found: the notices are made from Debian's "
+			"package database (configure with -DNUMPROMPT_NOTICES=OFF to build without them)")
+	endif()
+	file(MAKE_DIRECTORY "${notices_dir}")
+	set(notices_args "")
+	foreach(program IN LISTS notices_programs)
+		target_link_options(${program} PRIVATE "LINKER:-Map=${notices_dir}/${program}.map")
+		list(APPEND notices_args
+			"${program}=${program}${CMAKE_EXECUTABLE_SUFFIX}=${notices_dir}/${program}.map")
+	endforeach()
+	# The toolchain's own programs, for the release's toolchain record.
+	set(notices_tools "${CMAKE_CXX_COMPILER}" "${CMAKE_LINKER}")
+	foreach(part IN ITEMS cc1plus as)
+		execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-prog-name=${part}
+			OUTPUT_VARIABLE tool OUTPUT_STRIP_TRAILING_WHITESPACE)
+		if(IS_ABSOLUTE "${tool}")
+			list(APPEND notices_tools "${tool}")
+		else()
+			find_program(tool_${part} "${tool}")
+			if(tool_${part})
+				list(APPEND notices_tools "${tool_${part}}")
+			endif()
+		endif()
+	endforeach()
+	list(TRANSFORM notices_tools PREPEND "--tool=")
+	add_custom_command(OUTPUT ${notices_outputs}
+		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
+			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
+			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${CPACK_PACKAGE_CONTACT}"
+			${notices_tools} ${notices_args}
+		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"
+			"${PROJECT_SOURCE_DIR}/LICENSE"
+		COMMENT "Finding what the programs embed, for the notices"
+		VERBATIM)
+	add_custom_target(notices ALL DEPENDS ${notices_outputs})
+endif()
+# cpack reads these (packaging/generator-settings.cmake, normalize-packages.cmake).
+set(CPACK_NUMPROMPT_NOTICES "${NUMPROMPT_NOTICES}")
+set(CPACK_NUMPROMPT_NOTICES_DIR "${notices_dir}")

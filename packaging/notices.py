@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
+"""Finds what code of others each program holds, from its link map, and
+writes the notices the packages carry for it.
+
+usage: notices.py --out DIR --version V --licence LICENSE --contact C
+                  [--build DIR] [--tool PATH]... PROGRAM=FILE=MAP...
+
+Each MAP is the GNU linker's map of one program (-Map), and FILE the
+program's installed name. What the linker took from an archive (its
+"Archive member included" list) or loaded as an object, from an absolute
+path outside the build folder (--build), is code of others that the
+program embeds; a shared library is not. Each such path is traced to the Debian package that
+installed it (dpkg -S, after following links), whose version, source
+package and copyright file come from dpkg-query. LIBRARIES below says what
+to call each package's code and under which licence it is; a package that
+is not in it stops the build, naming it.
+
+Written into DIR:
+  NOTICES         for each embedded library: where it came from, its
+                  licence, the copyright file of its Debian package as
+                  Debian ships it, and the licence texts that file refers to
+  copyright       the Debian package's copyright file, machine-readable
+  deb-control     the control fields Static-Built-Using and Built-Using
+  rpm.cmake       the RPM package's License and Provides: bundled(...)
+  embedded.json   all of it, for the package test and the release's
+                  bill of materials
+--tool names the compiler and linker of the build; their packages are
+recorded in embedded.json for the release's toolchain record.
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import textwrap
+
+# The Debian packages whose code a program may embed, by package name
+# (without architecture): the library's own name, its licence (an SPDX
+# expression), whether that licence needs the source kept available (then
+# the .deb names the source in Built-Using, and the notices say where it
+# is), its main copyright line for the .deb's copyright file, and the
+# licence texts in /usr/share/common-licenses that the package's copyright
+# file refers to, carried along since other systems have no such folder.
+#
+# Built-Using only where the source must be kept: the LGPL (a program
+# linked with the library must come with the means to relink it, so its
+# source stays available). The GCC runtime exception lets code compiled
+# with GCC and linked with its runtime go under any terms, so libgcc and
+# libstdc++ need only their notices kept; so do the MIT and ZPL-2.1
+# licences.
+LGPL = {"spdx": "LGPL-2.1-or-later", "keep_source": True, "texts": ["LGPL-2.1"]}
+GCC = {"spdx": "GPL-3.0-or-later WITH GCC-exception-3.1", "keep_source": False,
+       "texts": ["GPL-3"], "copyright": "Free Software Foundation, Inc."}
+LIBRARIES = {
+    "libc6-dev": dict(LGPL, name="glibc", copyright="Free Software Foundation, Inc."),
+    "libc6-dev-arm64-cross": dict(LGPL, name="glibc", copyright="Free Software Foundation, Inc."),
+    "musl-dev": {"name": "musl", "spdx": "MIT", "keep_source": False, "texts": [],
+                 "copyright": "2005-2020 Rich Felker, et al."},
+    "libgcc-12-dev": dict(GCC, name="libgcc"),
+    "libgcc-12-dev-arm64-cross": dict(GCC, name="libgcc"),
+    "libstdc++-12-dev": dict(GCC, name="libstdc++"),
+    "libstdc++-12-dev-arm64-cross": dict(GCC, name="libstdc++"),
+    "gcc-mingw-w64-x86-64-posix": dict(GCC, name="libgcc"),
+    "g++-mingw-w64-x86-64-posix": dict(GCC, name="libstdc++"),
+    "mingw-w64-x86-64-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
+                             "texts": [], "copyright": "2009, 2010 by the mingw-w64 project"},
+}
+COMMON_LICENSES = pathlib.Path("/usr/share/common-licenses")
+RULE = "=" * 72
+THIN = "-" * 72
+
+
+def used_paths(map_text, build=None):
+    """The absolute paths of the archives a link took members from and of
+    the objects it loaded, outside the build folder: what of others it put
+    into the program."""
+    paths = set()
+    in_members = False
+    for line in map_text.splitlines():
+        if line.startswith("Archive member included"):
+            in_members = True
+            continue
+        if in_members and re.match(r"[A-Z]", line):
+            in_members = False
+        if in_members:
+            m = re.match(r"(/\S+?)\(([^()]+)\)(\s|$)", line)
+            if m:
+                paths.add(os.path.normpath(m.group(1)))
+        m = re.match(r"LOAD (/\S+\.o(bj)?)$", line)
+        if m:
+            paths.add(os.path.normpath(m.group(1)))
+    if build is not None:
+        top = os.path.realpath(build) + os.sep
+        paths = {p for p in paths if not os.path.realpath(p).startswith(top)}
+    return paths
+
+
+def query(package, fmt):
+    return subprocess.run(["dpkg-query", "-W", "-f", fmt, package], capture_output=True,
+                          text=True, check=True).stdout
+
+
+def owner(path):
+    """The Debian package (name:arch as dpkg names it) that installed path."""
+    for candidate in dict.fromkeys([os.path.realpath(path), path]):
+        run = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True,
+                             check=False)
+        for line in run.stdout.splitlines():
+            if not line.startswith("diversion by") and line.endswith(": " + candidate):
+                return line[:-len(": " + candidate)].split(", ")[0]
+    return None
+
+
+def upstream(version):
+    """A Debian version without its epoch and Debian revision."""
+    version = version.split(":", 1)[-1]
+    return version.rsplit("-", 1)[0] if "-" in version else version
+
+
+def describe(package):
+    """What dpkg-query knows of an installed package."""
+    fields = query(package, "${binary:Package}\t${Package}\t${Architecture}\t${Version}\t"
+                            "${source:Package}\t${source:Version}").split("\t")
+    return dict(zip(("id", "package", "architecture", "version", "source", "source_version"),
+                    fields))
+
+
+def copyright_file(package):
+    """The copyright file of a package, which Debian keeps in its doc folder
+    (a link to another package's folder, for some)."""
+    path = pathlib.Path("/usr/share/doc") / package / "copyright"
+    if path.is_file():
+        return path.resolve()
+    sys.exit(f"notices.py: Debian package {package} has no {path}")
+
+
+def dep5_licence(spdx):
+    """An SPDX licence (one, perhaps with an exception) in the short names
+    of Debian's copyright format: GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1
+    exception."""
+    text = re.sub(r"(GPL-\d)\.0\b", r"\1", spdx)
+    text = re.sub(r"-or-later\b", "+", text)
+    text = re.sub(r"-only\b", "", text)
+    return re.sub(r" WITH (\S+)", lambda m: f" with {m.group(1).replace('-exception', '')} "
+                  "exception", text)
+
+
+def conjunction(expressions):
+    """expressions joined with AND (WITH binds more tightly)."""
+    parts = list(dict.fromkeys(expressions))
+    if len(parts) == 1:
+        return parts[0]
+    return " AND ".join(parts)
+
+
+def gather(programs, tools, build):
+    libraries = {}
+    holds = {}
+    unknown = []
+    for name, _, map_path in programs:
+        holds[name] = []
+        for path in sorted(used_paths(pathlib.Path(map_path).read_text(errors="replace"),
+                                      build)):
+            package = owner(path)
+            if package is None:
+                sys.exit(f"notices.py: {name} embeds {path}, which no Debian package installed")
+            if package not in libraries:
+                info = describe(package)
+                row = LIBRARIES.get(info["package"])
+                if row is None:
+                    unknown.append(f"{info['package']} ({path}, in {name})")
+                    row = {}
+                libraries[package] = dict(info, **row, files=[],
+                                          upstream_version=upstream(info["version"]),
+                                          copyright_file=str(copyright_file(info["package"])))
+            library = libraries[package]
+            if path not in library["files"]:
+                library["files"].append(path)
+            if package not in holds[name]:
+                holds[name].append(package)
+    if unknown:
+        sys.exit("notices.py: the programs embed code of Debian packages that "
+                 "packaging/notices.py's LIBRARIES does not describe: " + ", ".join(unknown)
+                 + ". Add each with its licence.")
+    for library in libraries.values():
+        library["files"].sort()
+        library["programs"] = [n for n, _, _ in programs if library["id"] in holds[n]]
+    toolchain = {}
+    for path in tools:
+        package = owner(path)
+        if package is None:
+            sys.exit(f"notices.py: no Debian package installed the tool {path}")
+        toolchain[package] = describe(package)
+    return dict(sorted(libraries.items())), holds, dict(sorted(toolchain.items()))
+
+
+def heading(number, library):
+    return (f"{number}. {library['name']} {library['upstream_version']}: {library['spdx']}; "
+            f"in {', '.join(library['programs'])}")
+
+
+def notices_text(version, programs, libraries):
+    names = ", ".join(n for n, _, _ in programs)
+    out = [f"numprompt {version}: the code of others in its programs", "",
+           textwrap.fill(f"The programs of this package ({names}) are linked statically. "
+                         "Beside numprompt's own code (under the MIT licence, in LICENSE), "
+                         "each holds the parts it uses of the libraries below, as Debian's "
+                         "packages provided them at the build. For each library: the Debian "
+                         "package it came from, its licence, the copyright file of that "
+                         "package as Debian ships it, and the licence texts that file refers "
+                         "to.", 72), ""]
+    if not libraries:
+        out += ["They hold no code of others.", ""]
+    for number, library in enumerate(libraries.values(), 1):
+        out.append("  " + heading(number, library))
+    for number, library in enumerate(libraries.values(), 1):
+        out += ["", RULE, heading(number, library), "",
+                f"Debian package: {library['package']} {library['version']} "
+                f"({library['architecture']})",
+                f"Debian source package: {library['source']} {library['source_version']}",
+                f"Licence: {library['spdx']}",
+                "Linked from: " + ", ".join(library["files"])]
+        if library["keep_source"]:
+            out += ["", textwrap.fill(
+                "Its licence entitles you to its source and to the means of linking the "
+                "programs again with a changed version of it. Its source is Debian's source "
+                f"package {library['source']} {library['source_version']}, from the Debian "
+                "archive or, by name and version, from https://snapshot.debian.org/. "
+                f"numprompt's own source is numprompt-{version}.tar.gz, released beside this "
+                "package; its README says how to build the programs from it, linked with "
+                "the library as installed on the building machine.", 72)]
+        out += ["", f"{THIN}", f"The copyright file of {library['package']} "
+                f"({library['copyright_file']}):", THIN, ""]
+        out.append(pathlib.Path(library["copyright_file"]).read_text().rstrip("\n"))
+        for text in library["texts"]:
+            out += ["", THIN, f"{COMMON_LICENSES / text}, which that file refers to:", THIN, ""]
+            out.append((COMMON_LICENSES / text).read_text().rstrip("\n"))
+    return "\n".join(out) + "\n"
+
+
+def copyright_text(licence_file, contact, programs, libraries):
+    """The .deb's copyright file in Debian's machine-readable format: the
+    project's files, then the programs with what they embed, then a
+    paragraph for each embedded library's licence."""
+    ours = pathlib.Path(licence_file).read_text().rstrip("\n").splitlines()
+    # LICENSE: a title, the copyright line, then the licence's terms.
+    at = next(i for i, l in enumerate(ours) if l.startswith("Copyright"))
+    holders = [ours[at]]
+    body = ours[at + 1:]
+    while body and not body[0].strip():
+        body.pop(0)
+    cont = lambda lines: "\n".join(" " + (l if l.strip() else ".") for l in lines)
+    out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+           "Upstream-Name: numprompt",
+           f"Upstream-Contact: {contact}",
+           "Comment: The programs are linked statically with parts of the libraries",
+           " named below. The copyright file of each library's Debian package, and",
+           " the licence texts it refers to, are in /usr/share/doc/numprompt/NOTICES.",
+           "",
+           "Files: *",
+           "Copyright: " + (re.sub(r"^Copyright (\(c\) )?", "", holders[0]) if holders
+                            else "the numprompt authors"),
+           "License: MIT",
+           cont(body)]
+    if libraries:
+        paths = " ".join(f"usr/bin/{file}" for _, file, _ in programs)
+        lines = ["2026 the numprompt authors"] + list(dict.fromkeys(
+            l["copyright"] for l in libraries.values()))
+        out += ["", f"Files: {paths}",
+                "Copyright: " + "\n           ".join(lines),
+                "License: " + " and ".join(dict.fromkeys(
+                    ["MIT"] + [dep5_licence(l["spdx"]) for l in libraries.values()])),
+                "Comment: Each program holds numprompt's code and the parts it uses of:"]
+        for l in libraries.values():
+            out.append(f" {l['name']} {l['upstream_version']} (Debian package {l['package']} "
+                       f"{l['version']}, source {l['source']} {l['source_version']}), "
+                       f"{dep5_licence(l['spdx'])}, in {', '.join(l['programs'])}.")
+        by_licence = {}
+        for l in libraries.values():
+            if l["spdx"] != "MIT":
+                by_licence.setdefault(l["spdx"], []).append(l)
+        for spdx, group in by_licence.items():
+            out += ["", f"License: {dep5_licence(spdx)}"]
+            for text in group[0]["texts"]:
+                out.append(f" On Debian systems the full text of this licence is in")
+                out.append(f" /usr/share/common-licenses/{text}.")
+            out.append(" The copyright file of " + ", ".join(sorted({l['package'] for l in group}))
+                       + " states the terms in full; it is in")
+            out.append(" /usr/share/doc/numprompt/NOTICES.")
+    return "\n".join(out) + "\n"
+
+
+def control_text(libraries):
+    """Static-Built-Using names the source of everything linked in;
+    Built-Using, the sources that the licence needs kept."""
+    def sources(items):
+        return ", ".join(sorted({f"{l['source']} (= {l['source_version']})" for l in items}))
+    out = []
+    if libraries:
+        out.append(f"Static-Built-Using: {sources(libraries.values())}")
+    kept = [l for l in libraries.values() if l["keep_source"]]
+    if kept:
+        out.append(f"Built-Using: {sources(kept)}")
+    return "".join(line + "\n" for line in out)
+
+
+def cmake_quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def rpm_text(licence, libraries):
+    provides = ", ".join(sorted({f"bundled({l['name']}) = {l['upstream_version']}"
+                                 for l in libraries.values()}))
+    out = [f"set(CPACK_RPM_PACKAGE_LICENSE {cmake_quote(licence)})"]
+    if provides:
+        out.append(f"set(CPACK_RPM_PACKAGE_PROVIDES {cmake_quote(provides)})")
+    return "\n".join(out) + "\n"
+
+
+def write(path, text):
+    path.write_text(text)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", type=pathlib.Path, required=True)
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--licence", required=True)
+    ap.add_argument("--contact", required=True)
+    ap.add_argument("--tool", action="append", default=[])
+    ap.add_argument("--build", help="the build folder, whose files are the project's own")
+    ap.add_argument("programs", nargs="+", metavar="PROGRAM=FILE=MAP")
+    opt = ap.parse_args()
+    programs = [tuple(p.split("=", 2)) for p in opt.programs]
+
+    libraries, holds, toolchain = gather(programs, opt.tool, opt.build)
+    licence = conjunction(["MIT"] + [l["spdx"] for l in libraries.values()])
+    opt.out.mkdir(parents=True, exist_ok=True)
+    write(opt.out / "NOTICES", notices_text(opt.version, programs, libraries))
+    write(opt.out / "copyright", copyright_text(opt.licence, opt.contact, programs, libraries))
+    write(opt.out / "deb-control", control_text(libraries))
+    write(opt.out / "rpm.cmake", rpm_text(licence, libraries))
+    record = {"version": opt.version, "licence": licence,
+              "programs": {n: {"file": f, "embeds": holds[n]} for n, f, _ in programs},
+              "libraries": libraries, "toolchain": toolchain}
+    write(opt.out / "embedded.json", json.dumps(record, indent=1, sort_keys=True) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

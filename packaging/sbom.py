@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
+"""Writes the release's bill of materials, an SPDX 2.3 JSON document.
+
+usage: sbom.py --dist DIST BUILD...
+
+Each BUILD is a platform's build folder, after its package step: its
+packages/ (each of them must be in DIST, byte for byte), the notices
+record notices/embedded.json (packaging/notices.py) and CPackConfig.cmake,
+whose SOURCE_DATE_EPOCH dates the document. It describes every package
+of DIST with its SHA-256; the programs each holds, with the SHA-256 of the
+program as shipped (read from the platform's archive, .tar.gz or .zip); and
+each library a program embeds: its name, Debian version, the Debian
+package it came from and its licence; and the source tarball
+numprompt-VERSION.tar.gz, by name, as what the packages are generated
+from. Its SHA-256 is in SHA256SUMS, not here: the document made from the
+unpacked source tarball must be the same, and there the tarball is not.
+
+The document is DIST/numprompt-VERSION.spdx.json; the same packages give
+the same bytes: no clock (the build's SOURCE_DATE_EPOCH) and no random
+identifier (the namespace is derived from the content).
+"""
+
+import argparse
+import datetime
+import hashlib
+import json
+import pathlib
+import re
+import sys
+import tarfile
+import urllib.parse
+import zipfile
+
+BASE = "https://example.invalid/numprompt"
+US = "Organization: the numprompt authors"
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def ident(*parts):
+    """An SPDX identifier: letters, digits, '.' and '-' only."""
+    return "SPDXRef-" + "-".join(re.sub(r"[^A-Za-z0-9.]+", "-", p).strip("-") for p in parts)
+
+
+def epoch_of(build):
+    text = (build / "CPackConfig.cmake").read_text()
+    m = re.search(r'set\(CPACK_SOURCE_DATE_EPOCH "(\d+)"\)', text)
+    if not m:
+        sys.exit(f"sbom.py: {build}/CPackConfig.cmake has no SOURCE_DATE_EPOCH")
+    return int(m.group(1))
+
+
+def shipped_programs(archive, files):
+    """The bytes of each program file in a platform's archive (its bin/)."""
+    found = {}
+    if archive.name.endswith(".zip"):
+        with zipfile.ZipFile(archive) as z:
+            for name in z.namelist():
+                parts = name.split("/")
+                if parts[-2:-1] == ["bin"] and parts[-1] in files:
+                    found[parts[-1]] = z.read(name)
+    else:
+        with tarfile.open(archive) as t:
+            for member in t.getmembers():
+                parts = member.name.split("/")
+                if member.isfile() and parts[-2:-1] == ["bin"] and parts[-1] in files:
+                    found[parts[-1]] = t.extractfile(member).read()
+    missing = sorted(set(files) - set(found))
+    if missing:
+        sys.exit(f"sbom.py: {archive.name} holds no bin/{', bin/'.join(missing)}")
+    return found
+
+
+def purl(library):
+    version = urllib.parse.quote(library["version"], safe="")
+    return (f"pkg:deb/debian/{library['package']}@{version}"
+            f"?arch={library['architecture']}&upstream={library['source']}")
+
+
+def library_package(library):
+    source = urllib.parse.quote(library["source"], safe="")
+    version = urllib.parse.quote(library["source_version"], safe="")
+    return {
+        "SPDXID": ident("Deb", library["package"], library["architecture"], library["version"]),
+        "name": library["name"],
+        "versionInfo": library["version"],
+        "supplier": "Organization: Debian",
+        "downloadLocation": f"https://snapshot.debian.org/package/{source}/{version}/",
+        "sourceInfo": (f"Debian binary package {library['package']} {library['version']} "
+                       f"({library['architecture']}), from Debian source package "
+                       f"{library['source']} {library['source_version']}"),
+        "filesAnalyzed": False,
+        "licenseConcluded": library["spdx"],
+        "licenseDeclared": library["spdx"],
+        "copyrightText": "NOASSERTION",
+        "comment": "Linked from: " + ", ".join(library["files"]),
+        "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
+                          "referenceLocator": purl(library)}],
+        "primaryPackagePurpose": "LIBRARY",
+    }
+
+
+def release_package(path, version, licence, purpose, spdx_id):
+    """A package file of the release."""
+    return {
+        "SPDXID": spdx_id,
+        "name": "numprompt",
+        "versionInfo": version,
+        "packageFileName": path.name,
+        "supplier": US,
+        "downloadLocation": "NOASSERTION",
+        "filesAnalyzed": False,
+        "checksums": [{"algorithm": "SHA256", "checksumValue": sha256(path.read_bytes())}],
+        "licenseConcluded": licence,
+        "licenseDeclared": licence,
+        "copyrightText": "2026 the numprompt authors",
+        "primaryPackagePurpose": purpose,
+    }
+
+
+def document(dist, builds):
+    packages = {}
+    relationships = []
+    epochs = set()
+    version = None
+    dist_names = set()
+    for build in builds:
+        record = json.loads((build / "notices/embedded.json").read_text())
+        version = record["version"]
+        epochs.add(epoch_of(build))
+        made = sorted(p for p in (build / "packages").iterdir()
+                      if p.is_file() and p.name != "SHA256SUMS")
+        for path in made:
+            if not (dist / path.name).is_file() or \
+                    (dist / path.name).read_bytes() != path.read_bytes():
+                sys.exit(f"sbom.py: {path} is not in {dist} as it is")
+        archives = [p for p in made if p.name.endswith((".tar.gz", ".zip"))]
+        if not archives:
+            sys.exit(f"sbom.py: {build}/packages holds no .tar.gz or .zip to read programs from")
+        platform = re.sub(r"^numprompt-[^-]+-|\.(tar\.gz|zip)$", "", archives[0].name)
+        files = {p["file"]: n for n, p in record["programs"].items()}
+        shipped = shipped_programs(archives[0], files)
+        program_ids = {}
+        for file, name in sorted(files.items()):
+            program_id = ident("Program", platform, name)
+            program_ids[name] = program_id
+            packages[program_id] = {
+                "SPDXID": program_id,
+                "name": name,
+                "versionInfo": version,
+                "packageFileName": f"bin/{file}",
+                "supplier": US,
+                "downloadLocation": "NOASSERTION",
+                "filesAnalyzed": False,
+                "checksums": [{"algorithm": "SHA256", "checksumValue": sha256(shipped[file])}],
+                "licenseConcluded": record["licence"],
+                "licenseDeclared": record["licence"],
+                "copyrightText": "2026 the numprompt authors",
+                "comment": f"The program {file} for {platform}, as its packages install it.",
+                "primaryPackagePurpose": "APPLICATION",
+            }
+            for library_id in record["programs"][name]["embeds"]:
+                library = library_package(record["libraries"][library_id])
+                packages[library["SPDXID"]] = library
+                relationships.append((program_id, "STATIC_LINK", library["SPDXID"]))
+        for path in made:
+            spdx_id = ident("Package", path.name)
+            purpose = "ARCHIVE" if path.name.endswith((".tar.gz", ".zip")) else "INSTALL"
+            packages[spdx_id] = release_package(path, version, record["licence"], purpose,
+                                                spdx_id)
+            dist_names.add(path.name)
+            relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", spdx_id))
+            for program_id in program_ids.values():
+                relationships.append((spdx_id, "CONTAINS", program_id))
+    if len(epochs) != 1:
+        sys.exit(f"sbom.py: the builds have different SOURCE_DATE_EPOCHs: {sorted(epochs)}")
+    source = f"numprompt-{version}.tar.gz"
+    source_id = ident("Source", source)
+    packages[source_id] = {
+        "SPDXID": source_id,
+        "name": "numprompt",
+        "versionInfo": version,
+        "packageFileName": source,
+        "supplier": US,
+        "downloadLocation": "NOASSERTION",
+        "filesAnalyzed": False,
+        "licenseConcluded": "NOASSERTION",
+        "licenseDeclared": "MIT",
+        "copyrightText": "2026 the numprompt authors",
+        "comment": "The source tarball; its SHA-256 is in the release's SHA256SUMS.",
+        "primaryPackagePurpose": "SOURCE",
+    }
+    relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", source_id))
+    for name in sorted(dist_names):
+        relationships.append((ident("Package", name), "GENERATED_FROM", source_id))
+    created = datetime.datetime.fromtimestamp(epochs.pop(), datetime.timezone.utc)
+    doc = {
+        "spdxVersion": "SPDX-2.3",
+        "dataLicense": "CC0-1.0",
+        "SPDXID": "SPDXRef-DOCUMENT",
+        "name": f"numprompt-{version}",
+        "documentNamespace": "",
+        "creationInfo": {
+            "created": created.strftime("%Y-%m-%dT%H:%M:%SZ"),
+            "creators": ["Tool: numprompt-packaging-sbom.py", US],
+            "comment": "Dated by the release's SOURCE_DATE_EPOCH (its commit time).",
+        },
+        "packages": [packages[k] for k in sorted(packages)],
+        "relationships": [{"spdxElementId": a, "relationshipType": r, "relatedSpdxElement": b}
+                          for a, r, b in sorted(set(relationships))],
+    }
+    # The namespace names this very content.
+    digest = sha256(json.dumps(doc, sort_keys=True).encode())
+    doc["documentNamespace"] = f"{BASE}/spdx/numprompt-{version}-{digest}"
+    return version, doc
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dist", type=pathlib.Path, required=True)
+    ap.add_argument("builds", nargs="+", type=pathlib.Path)
+    opt = ap.parse_args()
+    version, doc = document(opt.dist, opt.builds)
+    out = opt.dist / f"numprompt-{version}.spdx.json"
+    out.write_text(json.dumps(doc, indent=2, sort_keys=True) + "\n")
+    print(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
+"""Checks the release's bill of materials and toolchain record against the
+release itself.
+
+usage: check_release.py DIST
+
+DIST/numprompt-VERSION.spdx.json must be an SPDX 2.3 document whose
+identifiers are unique and whose relationships name them, with the
+namespace its content gives; it must describe every package of DIST once,
+with its SHA-256, and the source tarball by name; each package,
+unpacked, must hold exactly the programs the document says it contains,
+byte for byte; and the libraries those programs embed must be exactly the
+ones the package's NOTICES covers. DIST/numprompt-VERSION.buildinfo must
+list the SHA-256 of the same packages and the exact Debian version of each
+of those libraries.
+"""
+
+import hashlib
+import json
+import pathlib
+import re
+import sys
+import tempfile
+
+from check_package import unpack
+from run_case import report
+
+DEB_LINE = re.compile(r"^Debian package: (\S+) (\S+) \((\S+)\)$", re.M)
+SOURCE_INFO = re.compile(r"^Debian binary package (\S+) (\S+) \((\S+)\)")
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def document_problems(doc):
+    problems = []
+    if doc.get("spdxVersion") != "SPDX-2.3" or doc.get("dataLicense") != "CC0-1.0" \
+            or doc.get("SPDXID") != "SPDXRef-DOCUMENT":
+        problems.append("not an SPDX 2.3 document (spdxVersion, dataLicense, SPDXID)")
+    if not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", doc["creationInfo"]["created"]):
+        problems.append(f"created {doc['creationInfo']['created']!r} is not an SPDX date")
+    ids = [p["SPDXID"] for p in doc["packages"]]
+    problems += sorted({f"{i} is given twice" for i in ids if ids.count(i) > 1})
+    known = set(ids) | {"SPDXRef-DOCUMENT"}
+    for r in doc["relationships"]:
+        for end in (r["spdxElementId"], r["relatedSpdxElement"]):
+            if end not in known:
+                problems.append(f"a relationship {r['relationshipType']} names {end}, "
+                                "which is no element")
+    for p in doc["packages"]:
+        missing = [k for k in ("name", "downloadLocation", "filesAnalyzed", "licenseConcluded",
+                               "copyrightText") if k not in p]
+        if missing or not re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", p["SPDXID"]):
+            problems.append(f"{p['SPDXID']}: a bad identifier or no {', '.join(missing)}")
+    given = doc["documentNamespace"]
+    blank = dict(doc, documentNamespace="")
+    digest = sha256(json.dumps(blank, sort_keys=True).encode())
+    if not given.endswith("-" + digest):
+        problems.append(f"the namespace {given} is not derived from the content")
+    return problems
+
+
+def related(doc, element, kind):
+    return [r["relatedSpdxElement"] for r in doc["relationships"]
+            if r["spdxElementId"] == element and r["relationshipType"] == kind]
+
+
+def main():
+    dist = pathlib.Path(sys.argv[1])
+    boms = sorted(dist.glob("numprompt-*.spdx.json"))
+    infos = sorted(dist.glob("numprompt-*.buildinfo"))
+    if len(boms) != 1 or len(infos) != 1:
+        return report(str(dist), [f"holds {len(boms)} .spdx.json and {len(infos)} .buildinfo "
+                                  "files, want one of each"])
+    doc = json.loads(boms[0].read_text())
+    problems = document_problems(doc)
+    by_id = {p["SPDXID"]: p for p in doc["packages"]}
+    described = {by_id[i]["packageFileName"]: by_id[i]
+                 for i in related(doc, "SPDXRef-DOCUMENT", "DESCRIBES") if i in by_id}
+    version = doc["name"].removeprefix("numprompt-")
+    source = f"numprompt-{version}.tar.gz"
+    files = sorted(p.name for p in dist.iterdir() if p.is_file() and p.name not in
+                   ("SHA256SUMS", boms[0].name, infos[0].name, source))
+    if sorted(described) != sorted(files + [source]):
+        problems.append(f"describes {sorted(described)}, want {sorted(files + [source])}")
+
+    libraries_used = set()
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in files:
+            package = described.get(name)
+            if package is None:
+                continue
+            data = (dist / name).read_bytes()
+            if package.get("checksums") != [{"algorithm": "SHA256",
+                                             "checksumValue": sha256(data)}]:
+                problems.append(f"{name}: the SHA-256 is not the file's")
+            top, _ = unpack(dist / name, pathlib.Path(tmp) / name)
+            held = {f"bin/{p.name}": sha256(p.read_bytes())
+                    for p in (top / "bin").iterdir() if p.is_file()}
+            programs = [by_id[i] for i in related(doc, package["SPDXID"], "CONTAINS")]
+            said = {p["packageFileName"]: p["checksums"][0]["checksumValue"] for p in programs}
+            if said != held:
+                problems.append(f"{name}: holds {sorted(held)}, which are not the programs "
+                                "the document names with their SHA-256")
+            embeds = set()
+            for program in programs:
+                for i in related(doc, program["SPDXID"], "STATIC_LINK"):
+                    m = SOURCE_INFO.match(by_id[i].get("sourceInfo", ""))
+                    if not m:
+                        problems.append(f"{i}: no Debian package in its sourceInfo")
+                        continue
+                    embeds.add(m.groups())
+            notices = next((p for p in (top / "NOTICES", top / "share/doc/numprompt/NOTICES")
+                            if p.is_file()), None)
+            covered = set(DEB_LINE.findall(notices.read_text())) if notices else set()
+            if covered != embeds:
+                problems.append(f"{name}: its NOTICES covers {sorted(covered)}, the document "
+                                f"says its programs embed {sorted(embeds)}")
+            libraries_used |= embeds
+
+    text = infos[0].read_text()
+    listed = {n: s for s, n in re.findall(r"^ ([0-9a-f]{64}) \d+ (\S+)$", text, re.M)}
+    want = {n: sha256((dist / n).read_bytes()) for n in files}
+    if listed != want:
+        problems.append(f"{infos[0].name}: Checksums-Sha256 lists {sorted(listed)}, "
+                        f"not the SHA-256 of {files}")
+    depends = dict(re.findall(r"^ (\S+) \(= (\S+)\),?$", text, re.M))
+    arch = re.search(r"^Build-Architecture: (\S+)$", text, re.M)
+    for package, version, architecture in sorted(libraries_used):
+        key = package if arch and architecture in (arch.group(1), "all") \
+            else f"{package}:{architecture}"
+        if depends.get(key) != version:
+            problems.append(f"{infos[0].name}: lists {key} as {depends.get(key)}, "
+                            f"the programs embed {version}")
+    print(f"{boms[0].name}: {len(doc['packages'])} elements, "
+          f"{len(doc['relationships'])} relationships; {infos[0].name}: "
+          f"{len(depends)} packages")
+    return report(dist.name, problems)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
