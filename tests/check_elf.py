@@ -40,8 +40,8 @@ OURS = re.compile(r"^(main$|read_int\(|ask_int\(|finish_stdout\(|report_error\(|
                   r"\(anonymous namespace\)::)")
 # A call or a tail call: x86-64 call/jmp, AArch64 bl/b.
 CALL = re.compile(r"\b(?:call|jmp|bl|b)\s+[0-9a-f]+ <([^+>]+)")
-# AArch64: the instructions that sign the return address (after a landing
-# pad, if any), and a save of the return address.
+# AArch64: the instructions that sign the return address, and a save of the
+# return address.
 SIGN = ("paciasp", "pacibsp")
 SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
 # Stack clash, per architecture: a fixed frame (its size, in hex, or in
@@ -146,8 +146,10 @@ def code_problems(path, machine, objdump="objdump"):
     printf_family = sorted(c for c in calls if re.fullmatch(r"_*[a-z]*printf(?:_chk)?", c))
     if machine == "AArch64":
         for name, body in sorted(ours.items()):
-            if (any(SAVES_LR.search(insn) for insn in body)
-                    and not any(insn.startswith(SIGN) for insn in body[:2])):
+            # The signing comes before the first save; the compiler may
+            # schedule other instructions ahead of it.
+            saves = [i for i, insn in enumerate(body) if SAVES_LR.search(insn)]
+            if saves and not any(insn.startswith(SIGN) for insn in body[:saves[0]]):
                 problems.append(f"{name}: saves its return address unsigned (no PAC)")
     return problems, largest, printf_family
 
