@@ -29,8 +29,8 @@ if(NOT EXISTS "${MUSL_LIBDIR}/libc.a" OR NOT EXISTS "${MUSL_LIBDIR}/rcrt1.o"
 	else()
 		set(package "musl-dev")
 	endif()
-	message(FATAL_ERROR "The release programs link musl, not found in ${MUSL_LIBDIR}: "
-		"install Debian's ${package}")
+	# Indented, the line is shown as it is, not wrapped.
+	message(FATAL_ERROR "  musl not found in ${MUSL_LIBDIR}: install Debian's ${package}")
 endif()
 
 # The compiler's files, by its own answers. Paths are made plain (no ..),

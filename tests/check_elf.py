@@ -34,8 +34,8 @@ import sys
 from run_case import report
 
 # The functions of the project's own sources, as objdump -C names them.
-# (The static C library has functions of its own named read_int, shown
-# without a parameter list.)
+# (A static C library may have a function of its own named read_int, shown
+# without a parameter list, as the GNU C library does.)
 OURS = re.compile(r"^(main$|read_int\(|ask_int\(|finish_stdout\(|report_error\(|"
                   r"\(anonymous namespace\)::)")
 # A call or a tail call: x86-64 call/jmp, AArch64 bl/b.

@@ -62,10 +62,11 @@ fails.
 
 --windows is for programs built for Windows: the expected output has each
 line feed written as carriage return and line feed, as a text-mode standard
-output does; the Windows C runtime words the reason of a failure its own way,
-so standard error must hold the row's line up to its last ": " and then any
-reason that is not empty; and rows whose fixtures Windows cannot express are
-skipped, each with the reason. --retry-silent-failure runs a case once more
+output does; the Windows C runtime reports several of the failures with
+another errno value (EINVAL for a directory, a closed standard input, a
+file size limit, a reader gone), so standard error must hold the row's line
+up to its last ": " and then any reason that is not empty; and rows whose
+fixtures Windows cannot express are skipped, each with the reason. --retry-silent-failure runs a case once more
 when it failed with no output at all, which is how a program fails that
 never started (Wine's start-up fails so, rarely); the programs themselves
 never fail without a diagnostic. --skip skips the case with the reason
@@ -517,6 +518,8 @@ def main():
     want_err = decode(stderr_field).decode("ascii")
     names = REASON.findall(want_err)
     if names:
+        if not opt.reasons:
+            raise SystemExit(f"{case}: the row names a reason; --reasons is needed")
         reasons = reasons_of(opt.emulator + [opt.reasons], names, opt.retry_silent_failure)
         want_err = REASON.sub(lambda m: reasons[m.group(1)], want_err)
     if opt.windows:
