@@ -101,7 +101,7 @@ NOT_ON_WINDOWS = {
     "poll-fails": "the Windows programs do not wait with poll()",
     "poll-interrupted": "the Windows programs do not wait with poll()",
     "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
-    "close-fails": "the Windows runtime closes a file through the Wine server, not close()",
+    "close-fails": "Wine closes a file in its server, with no close() to fail",
 }
 # Fixtures made with strace's fault injection.
 STRACED = ("poll-fails", "poll-interrupted", "close-fails")
