@@ -87,10 +87,11 @@ def one_run(exe, actions):
 
 def time_ratios(empty, exe, path, what):
     """The ratio of exe's wall time to empty's in each of PAIRS pairs of
-    runs on path; the two alternate which runs first."""
+    runs on path (the two alternate which runs first), and the wall times
+    (ns) of exe and of empty."""
     actions = [(os.POSIX_SPAWN_OPEN, 0, path, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
-    ratios = []
+    ratios, times, base_times = [], [], []
     for i in range(PAIRS):
         progress(i, PAIRS, f"pairs ({what})")
         if i % 2 == 0:
@@ -100,7 +101,9 @@ def time_ratios(empty, exe, path, what):
             this = one_run(exe, actions)
             base = one_run(empty, actions)
         ratios.append(this / base)
-    return ratios
+        times.append(this)
+        base_times.append(base)
+    return ratios, times, base_times
 
 
 def quartiles(values):
@@ -156,24 +159,30 @@ def main():
             results[name]["instr"] = instructions(exe, ten)
         stage(f"timing each program against the musl empty one, {PAIRS} pairs of runs each")
         results[musl]["time"] = (1.0, 1.0, 1.0)
+        empty_times = []
         for name, exe in programs.items():
             if name != musl:
-                results[name]["time"] = quartiles(time_ratios(opt.musl_empty, exe, ten, name))
+                ratios, times, base_times = time_ratios(opt.musl_empty, exe, ten, name)
+                results[name]["time"] = quartiles(ratios)
+                results[name]["per_run"] = statistics.median(times)
+                empty_times += base_times
+        results[musl]["per_run"] = statistics.median(empty_times)
 
     print()
     print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {cpu_model()}")
     print(f"System: {platform.system()} {platform.release()}")
     print(f"Compiler: {opt.compiler}")
     print()
-    print(f"One run on input 10: size stripped; instructions by callgrind; wall time against "
-          f"the musl empty program's, median of {PAIRS} pairs (quartiles)")
+    print(f"One run on input 10: size stripped; instructions by callgrind; wall time per run "
+          f"(median) and against the musl empty program's, median of {PAIRS} pairs' ratios "
+          f"(quartiles)")
     print()
-    print("| program | size | instructions | vs GNU empty | wall time vs musl empty |")
-    print("|---|--:|--:|--:|--:|")
+    print("| program | size | instructions | vs GNU empty | per run | vs musl empty |")
+    print("|---|--:|--:|--:|--:|--:|")
     for name, row in results.items():
         q1, median, q3 = row["time"]
         print(f"| {name} | {row['size'] / 1024:.1f} KiB | {row['instr']:,} "
-              f"| {row['instr'] / results[gnu]['instr']:.3f} "
+              f"| {row['instr'] / results[gnu]['instr']:.3f} | {row['per_run'] / 1e6:.3f} ms "
               f"| {median:.2f} ({q1:.2f} to {q3:.2f}) |")
 
     print()
