@@ -65,8 +65,9 @@ line feed written as carriage return and line feed, as a text-mode standard
 output does; the Windows C runtime reports several of the failures with
 another errno value (EINVAL for a directory, a closed standard input, a
 file size limit, a reader gone), so standard error must hold the row's line
-up to its last ": " and then any reason that is not empty; and rows whose
-fixtures Windows cannot express are skipped, each with the reason. --retry-silent-failure runs a case once more
+up to its last ": " and then any reason that is not empty (REASONS-EXE is
+not run); and rows whose fixtures Windows cannot express are skipped, each
+with the reason. --retry-silent-failure runs a case once more
 when it failed with no output at all, which is how a program fails that
 never started (Wine's start-up fails so, rarely); the programs themselves
 never fail without a diagnostic. --skip skips the case with the reason
@@ -101,7 +102,7 @@ NOT_ON_WINDOWS = {
     "poll-fails": "the Windows programs do not wait with poll()",
     "poll-interrupted": "the Windows programs do not wait with poll()",
     "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
-    "close-fails": "Wine closes a file in its server, with no close() to fail",
+    "close-fails": "Wine closes files in its server, not by close()",
 }
 # Fixtures made with strace's fault injection.
 STRACED = ("poll-fails", "poll-interrupted", "close-fails")
@@ -517,7 +518,7 @@ def main():
     want_out = decode(stdout_field)
     want_err = decode(stderr_field).decode("ascii")
     names = REASON.findall(want_err)
-    if names:
+    if names and not opt.windows:
         if not opt.reasons:
             raise SystemExit(f"{case}: the row names a reason; --reasons is needed")
         reasons = reasons_of(opt.emulator + [opt.reasons], names, opt.retry_silent_failure)
