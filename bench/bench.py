@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
-"""Measures what one run of each program costs, and what huge inputs cost.
+"""Measures what one run of each shipped program costs, side by side with two
+empty static-pie programs: one linked against musl, as the shipped ones are,
+one against the GNU C library.
 
-usage: bench.py --data DIR [--compiler TEXT] --dynamic-empty EXE --static-empty EXE
-                --scanf EXE [--other NAME=EXE]... --shipped NAME=EXE...
+usage: bench.py --strip STRIP --musl-empty EXE --gnu-empty EXE [--compiler TEXT]
+                --shipped NAME=EXE...
 
+- size: each program stripped (as the packages hold it), by STRIP;
 - instructions for one run on input "10", counted by valgrind's callgrind
-  (exact, and the same on a busy machine), against both empty programs;
-- wall time per run, as a script pays it: RUNS runs of every program in
-  turn, started with posix_spawn and waited for, best of ROUNDS rounds;
-- instructions per byte, on 1 MB versions of the two files below: what
-  their wall times show, without the machine's noise;
-- wall time and peak memory (the maximum resident set) on 100 MB of digits
-  and on 100 MB of spaces followed by 25, the best of FILE_ROUNDS rounds.
+  (exact, and the same on a busy machine);
+- wall time of one run against the musl empty program's: PAIRS pairs of
+  runs, the two commands alternating (each pair in turn empty first and
+  program first), each started with posix_spawn and waited for; the ratio
+  of each pair, and their median and quartiles. A slow spell of the machine
+  slows both runs of a pair, so the median holds where a mean or a best
+  time would not.
 
 It prints a line as each stage starts and, within a stage, how far it is
-at least every 20 s; then the tables and the targets of each shipped
+at least every 20 s; then the table and the targets of each shipped
 program, and exits with 1 when any target is missed.
 """
 
@@ -25,29 +28,22 @@ import os
 import platform
 import re
 import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
-TIME = "/usr/bin/time"
-SIZE = 100_000_000
-SMALL = 1_000_000
-RUNS = 1000
-ROUNDS = 5
-FILE_ROUNDS = 15
-INPUTS = {
-    "digits": (b"7", b"\n"),
-    "spaces": (b" ", b"25\n"),
-}
-# Per shipped program: at most these times the dynamic and the static-pie
-# empty program's instructions, this times the scanf program's wall time per
-# run and on each file, and this many MiB of peak over the empty program's.
-TARGETS = {"vs_dynamic": 0.55, "vs_static": 1.06, "per_run": 0.75, "file_time": 1.0,
-           "peak_mib": 4.0}
+PAIRS = 3000
+# Per shipped program: at most this many bytes stripped, this times the GNU
+# empty program's instructions, this times the musl empty program's wall
+# time (the median of the pairs' ratios).
+TARGETS = {"size": 128 * 1024, "vs_gnu_instr": 0.12, "vs_musl_time": 1.35}
 
-
-# A stage says how far it is at least this often (seconds).
-PROGRESS_EVERY = 20
+# A stage says how far it is at least every 20 s: a line is due once this
+# many seconds have passed, and no single step between checks takes more
+# than a second.
+PROGRESS_EVERY = 15
 last_said = time.monotonic()
 
 
@@ -63,16 +59,11 @@ def progress(done, total, what):
         stage(f"  {done} of {total} {what}")
 
 
-def make_input(path, fill, tail, size):
-    if os.path.exists(path) and os.path.getsize(path) == size:
-        return
-    chunk = fill * (1 << 20)
-    with open(path, "wb") as f:
-        left = size - len(tail)
-        while left > 0:
-            f.write(chunk[:left])
-            left -= min(left, len(chunk))
-        f.write(tail)
+def stripped_size(strip, exe):
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "stripped")
+        subprocess.run([strip, "-o", out, exe], check=True)
+        return os.path.getsize(out)
 
 
 def instructions(exe, path):
@@ -83,44 +74,41 @@ def instructions(exe, path):
     return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
 
 
-def per_run_times(programs, path):
-    """Best mean wall time per run (s) of each program, RUNS runs a round.
+def one_run(exe, actions):
+    """Wall time (ns) of one run, started and waited for as a script does."""
+    start = time.perf_counter_ns()
+    pid = os.posix_spawn(exe, [exe], {}, file_actions=actions)
+    _, status = os.waitpid(pid, 0)
+    elapsed = time.perf_counter_ns() - start
+    if status != 0:
+        sys.exit(f"bench.py: {exe} failed")
+    return elapsed
 
-    Programs take turns run by run, so a slow spell of the machine hits all
-    alike. Each child opens its own input and /dev/null itself."""
+
+def time_ratios(empty, exe, path, what):
+    """The ratio of exe's wall time to empty's in each of PAIRS pairs of
+    runs on path (the two alternate which runs first), and the wall times
+    (ns) of exe and of empty."""
     actions = [(os.POSIX_SPAWN_OPEN, 0, path, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
-    best = {}
-    for done in range(ROUNDS):
-        progress(done, ROUNDS, "rounds")
-        total = dict.fromkeys(programs, 0)
-        for _ in range(RUNS):
-            for name, exe in programs.items():
-                start = time.perf_counter_ns()
-                pid = os.posix_spawn(exe, [exe], {}, file_actions=actions)
-                _, status = os.waitpid(pid, 0)
-                total[name] += time.perf_counter_ns() - start
-                if status != 0:
-                    sys.exit(f"bench.py: {name} failed on {path}")
-        for name, ns in total.items():
-            best[name] = min(best.get(name, ns), ns)
-    return {name: ns / RUNS / 1e9 for name, ns in best.items()}
+    ratios, times, base_times = [], [], []
+    for i in range(PAIRS):
+        progress(i, PAIRS, f"pairs ({what})")
+        if i % 2 == 0:
+            base = one_run(empty, actions)
+            this = one_run(exe, actions)
+        else:
+            this = one_run(exe, actions)
+            base = one_run(empty, actions)
+        ratios.append(this / base)
+        times.append(this)
+        base_times.append(base)
+    return ratios, times, base_times
 
 
-def one_file_run(exe, path):
-    """Wall time (s) and peak memory (KiB) of one run on path.
-
-    The peak comes from /usr/bin/time, not from this process's own wait:
-    a child forked from Python starts out as big as Python, and its peak
-    would show that. The wall time is taken here, finer than time's.
-    """
-    with open(path, "rb") as stdin:
-        start = time.perf_counter()
-        run = subprocess.run([TIME, "-f", "%M", exe], stdin=stdin,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                             text=True, check=False)
-        wall = time.perf_counter() - start
-    return wall, int(run.stderr.split()[-1])
+def quartiles(values):
+    q1, median, q3 = statistics.quantiles(values, n=4)
+    return q1, median, q3
 
 
 def cpu_model():
@@ -139,109 +127,75 @@ def named(value):
     return name, exe
 
 
-def verdict(value, limit):
-    return f"{value:.3f} (<= {limit}: {'met' if value <= limit else 'MISSED'})"
+def verdict(value, limit, form="{:.3f}"):
+    return (f"{form.format(value)} (<= {form.format(limit)}: "
+            f"{'met' if value <= limit else 'MISSED'})")
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--data", required=True, help="folder for the inputs")
     ap.add_argument("--compiler", default="")
-    ap.add_argument("--dynamic-empty", required=True)
-    ap.add_argument("--static-empty", required=True)
-    ap.add_argument("--scanf", required=True)
-    ap.add_argument("--other", action="append", default=[], type=named)
+    ap.add_argument("--strip", required=True)
+    ap.add_argument("--musl-empty", required=True)
+    ap.add_argument("--gnu-empty", required=True)
     ap.add_argument("--shipped", action="append", required=True, type=named)
     opt = ap.parse_args()
-    if shutil.which("valgrind") is None or not os.access(TIME, os.X_OK):
-        sys.exit("bench.py: needs valgrind and /usr/bin/time "
-                 "(Debian packages valgrind and time)")
-    programs = {"empty (dynamic)": opt.dynamic_empty, "empty (static-pie)": opt.static_empty,
-                "scanf divcheck": opt.scanf, **dict(opt.other), **dict(opt.shipped)}
-    dyn, static, base = list(programs)[:3]
+    if shutil.which("valgrind") is None:
+        sys.exit("bench.py: needs valgrind (Debian package valgrind)")
+    musl, gnu = "empty (musl)", "empty (GNU C library)"
+    programs = {musl: opt.musl_empty, gnu: opt.gnu_empty, **dict(opt.shipped)}
 
-    stage(f"making the inputs in {opt.data}")
-    os.makedirs(opt.data, exist_ok=True)
-    ten = os.path.join(opt.data, "ten")
-    make_input(ten, b"", b"10\n", 3)
-    inputs, small = {}, {}
-    for kind, (fill, tail) in INPUTS.items():
-        inputs[kind] = os.path.join(opt.data, kind)
-        small[kind] = inputs[kind] + "-1mb"
-        make_input(inputs[kind], fill, tail, SIZE)
-        make_input(small[kind], fill, tail, SMALL)
-
-    results = {name: {} for name in programs}
-    stage("counting instructions with callgrind (input 10, and 1 MB of each file)")
-    for done, (name, exe) in enumerate(programs.items()):
-        progress(done, len(programs), "programs")
-        row = results[name]
-        row["instr"] = instructions(exe, ten)
-        for kind, path in small.items():
-            row[kind + "/byte"] = (instructions(exe, path) - row["instr"]) / SMALL
-
-    stage(f"timing {RUNS} runs of each program in turn, best of {ROUNDS} rounds")
-    for name, seconds in per_run_times(programs, ten).items():
-        results[name]["per_run"] = seconds
-
-    stage(f"timing each {SIZE // 1_000_000} MB file, best of {FILE_ROUNDS} rounds")
-    for done in range(FILE_ROUNDS):
+    with tempfile.TemporaryDirectory() as folder:
+        ten = os.path.join(folder, "ten")
+        with open(ten, "wb") as f:
+            f.write(b"10\n")
+        results = {name: {} for name in programs}
+        stage("sizes, stripped")
         for name, exe in programs.items():
-            progress(done, FILE_ROUNDS, "rounds")
-            for kind, path in inputs.items():
-                wall, peak = one_file_run(exe, path)
-                best = results[name].get(kind, (wall, peak))
-                results[name][kind] = (min(best[0], wall), min(best[1], peak))
+            results[name]["size"] = stripped_size(opt.strip, exe)
+        stage("counting instructions with callgrind (input 10)")
+        for done, (name, exe) in enumerate(programs.items()):
+            progress(done, len(programs), "programs")
+            results[name]["instr"] = instructions(exe, ten)
+        stage(f"timing each program against the musl empty one, {PAIRS} pairs of runs each")
+        results[musl]["time"] = (1.0, 1.0, 1.0)
+        empty_times = []
+        for name, exe in programs.items():
+            if name != musl:
+                ratios, times, base_times = time_ratios(opt.musl_empty, exe, ten, name)
+                results[name]["time"] = quartiles(ratios)
+                results[name]["per_run"] = statistics.median(times)
+                empty_times += base_times
+        results[musl]["per_run"] = statistics.median(empty_times)
 
     print()
     print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {cpu_model()}")
-    print(f"System: {platform.system()} {platform.release()}, "
-          f"C library {' '.join(platform.libc_ver())}")
+    print(f"System: {platform.system()} {platform.release()}")
     print(f"Compiler: {opt.compiler}")
     print()
-    print(f"One run on input 10: instructions by callgrind; wall time per run, "
-          f"mean of {RUNS}, best of {ROUNDS} rounds")
+    print(f"One run on input 10: size stripped; instructions by callgrind; wall time per run "
+          f"(median) and against the musl empty program's, median of {PAIRS} pairs' ratios "
+          f"(quartiles)")
     print()
-    print("| program | instructions | vs dynamic empty | vs static empty "
-          "| per run | vs scanf |")
+    print("| program | size | instructions | vs GNU empty | per run | vs musl empty |")
     print("|---|--:|--:|--:|--:|--:|")
     for name, row in results.items():
-        print(f"| {name} | {row['instr']:,} | {row['instr'] / results[dyn]['instr']:.3f} "
-              f"| {row['instr'] / results[static]['instr']:.3f} "
-              f"| {row['per_run'] * 1e3:.3f} ms | {row['per_run'] / results[base]['per_run']:.2f} |")
-    for kind in INPUTS:
-        print()
-        print(f"{SIZE // 1_000_000} MB of {kind}: instructions per byte by callgrind on "
-              f"1 MB; time and peak, best of {FILE_ROUNDS} rounds")
-        print()
-        print("| program | instr/byte | time | vs scanf | peak | vs scanf |")
-        print("|---|--:|--:|--:|--:|--:|")
-        for name, row in results.items():
-            wall, peak = row[kind]
-            bwall, bpeak = results[base][kind]
-            print(f"| {name} | {row[kind + '/byte']:.1f} | {wall:.3f} s | {wall / bwall:.2f} "
-                  f"| {peak / 1024:.1f} MiB | {peak / bpeak:.2f} |")
+        q1, median, q3 = row["time"]
+        print(f"| {name} | {row['size'] / 1024:.1f} KiB | {row['instr']:,} "
+              f"| {row['instr'] / results[gnu]['instr']:.3f} | {row['per_run'] / 1e6:.3f} ms "
+              f"| {median:.2f} ({q1:.2f} to {q3:.2f}) |")
 
     print()
     missed = False
     for name, _ in opt.shipped:
         row = results[name]
-        figures = {
-            "vs_dynamic": row["instr"] / results[dyn]["instr"],
-            "vs_static": row["instr"] / results[static]["instr"],
-            "per_run": row["per_run"] / results[base]["per_run"],
-            "file_time": max(row[k][0] / results[base][k][0] for k in INPUTS),
-            "peak_mib": (row["digits"][1] - results[dyn]["digits"][1]) / 1024,
-        }
+        figures = {"size": row["size"], "vs_gnu_instr": row["instr"] / results[gnu]["instr"],
+                   "vs_musl_time": row["time"][1]}
         missed |= any(figures[k] > TARGETS[k] for k in TARGETS)
-        print(f"{name}: instructions {verdict(figures['vs_dynamic'], TARGETS['vs_dynamic'])} "
-              f"x dynamic empty, {verdict(figures['vs_static'], TARGETS['vs_static'])} "
-              f"x static empty;")
-        print(f"  per run {verdict(figures['per_run'], TARGETS['per_run'])} x scanf; "
-              f"100 MB files {verdict(figures['file_time'], TARGETS['file_time'])} x scanf "
-              f"at worst;")
-        print(f"  peak on digits {verdict(figures['peak_mib'], TARGETS['peak_mib'])} MiB "
-              f"over empty")
+        print(f"{name}: size {verdict(figures['size'], TARGETS['size'], '{:,}')} bytes; "
+              f"instructions {verdict(figures['vs_gnu_instr'], TARGETS['vs_gnu_instr'])} "
+              f"x GNU empty; wall time {verdict(figures['vs_musl_time'], TARGETS['vs_musl_time'])}"
+              f" x musl empty")
     return 1 if missed else 0
 
 

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit ARM Linux (AArch64) with Debian's
 # g++-aarch64-linux-gnu and runs the results (tests included) through
-# qemu-aarch64 (Debian's qemu-user). The static-pie release programs need
-# nothing else; a dynamic build finds its C library where Debian's cross
+# qemu-aarch64 (Debian's qemu-user). The static-pie release programs link
+# Debian's musl for arm64 (musl-dev:arm64, see cmake/musl.cmake) and need
+# nothing else; a dynamic build finds the GNU C library where Debian's cross
 # packages put it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

@@ -9,6 +9,7 @@ if(CLANG_FORMAT)
 		"${PROJECT_SOURCE_DIR}/divcheck/*.cpp"
 		"${PROJECT_SOURCE_DIR}/tripler/*.cpp"
 		"${PROJECT_SOURCE_DIR}/fuzz/*.cpp"
+		"${PROJECT_SOURCE_DIR}/tests/*.cpp"
 		"${PROJECT_SOURCE_DIR}/bench/*.cpp")
 	add_custom_target(format
 		COMMAND "${CLANG_FORMAT}" -i ${format_sources}

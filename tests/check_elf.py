@@ -9,14 +9,17 @@ usage: check_elf.py [--machine NAME] [--code [--objdump OBJDUMP]] PROGRAM...
 From the headers (stripped programs too): an ELF file for the expected
 machine, static-pie (a position-independent executable with no program
 interpreter and no shared libraries), full RELRO (a RELRO segment and
-BIND_NOW), a stack that is not executable. With --code, from the machine
-code of the project's own functions (unstripped programs, whose symbols
-name them): the stack protector (they call __stack_chk_fail),
-_FORTIFY_SOURCE (their printf-family calls are the checked _chk ones),
-stack-clash protection, which probes only a frame as large as the guard
-area or of variable size: every such frame must be probed, and the largest
-fixed frame is printed; and on AArch64 return-address signing (PAC) in each
-function that saves its return address.
+BIND_NOW), a stack that is not executable; and from the whole file, no GNU
+C library in it (whose messages name it "glibc", in every static link of
+it). With --code, from the machine code of the project's own functions
+(unstripped programs, whose symbols name them): the stack protector (they
+call __stack_chk_fail), stack-clash protection, which probes only a frame
+as large as the guard area or of variable size: every such frame must be
+probed, and the largest fixed frame is printed; and on AArch64
+return-address signing (PAC) in each function that saves its return
+address. The printf-family functions they call are printed as read: musl,
+which the programs are linked against, has no _FORTIFY_SOURCE, so they are
+the plain ones, not the checked _chk ones.
 
 --machine is the Machine field readelf shows (e.g. AArch64); --objdump is
 the objdump of the programs' architecture (the host's reads only its own).
@@ -31,14 +34,14 @@ import sys
 from run_case import report
 
 # The functions of the project's own sources, as objdump -C names them.
-# (The static C library has functions of its own named read_int, shown
-# without a parameter list.)
+# (A static C library may have a function of its own named read_int, shown
+# without a parameter list, as the GNU C library does.)
 OURS = re.compile(r"^(main$|read_int\(|ask_int\(|finish_stdout\(|report_error\(|"
                   r"\(anonymous namespace\)::)")
 # A call or a tail call: x86-64 call/jmp, AArch64 bl/b.
 CALL = re.compile(r"\b(?:call|jmp|bl|b)\s+[0-9a-f]+ <([^+>]+)")
-# AArch64: the instructions that sign the return address (after a landing
-# pad, if any), and a save of the return address.
+# AArch64: the instructions that sign the return address, and a save of the
+# return address.
 SIGN = ("paciasp", "pacibsp")
 SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
 # Stack clash, per architecture: a fixed frame (its size, in hex, or in
@@ -85,6 +88,9 @@ def header_problems(path, machine=None):
     stack = re.search(r"GNU_STACK(?:\s+\S+){5}\s+(\S+)", out)
     if not stack or "E" in stack.group(1):
         problems.append("executable or unmarked stack")
+    with open(path, "rb") as f:
+        if b"glibc" in f.read():
+            problems.append("holds the GNU C library (text naming glibc found)")
     return problems
 
 
@@ -125,27 +131,27 @@ def stack_clash_problems(ours, machine):
 
 def code_problems(path, machine, objdump="objdump"):
     """What the project's functions do shows the compiler's hardening, for
-    the machine readelf names. Returns the problems and the largest fixed
-    frame."""
+    the machine readelf names. Returns the problems, the largest fixed frame
+    and the printf-family functions called."""
     try:
         ours = functions(objdump, path)
     except subprocess.CalledProcessError as e:
-        return [f"{objdump} cannot read it: {e.stderr.strip()}"], 0
+        return [f"{objdump} cannot read it: {e.stderr.strip()}"], 0, []
     if not ours:
-        return ["none of the project's functions found: stripped, or a foreign objdump"], 0
+        return ["none of the project's functions found: stripped, or a foreign objdump"], 0, []
     calls = {c for body in ours.values() for insn in body for c in CALL.findall(insn)}
     problems, largest = stack_clash_problems(ours, machine)
     if "__stack_chk_fail" not in calls:
         problems.append("no stack protector in the project's functions")
-    plain = calls & {"printf", "fprintf", "_IO_printf"}
-    if plain or not any(re.fullmatch(r"_*f?printf_chk", c) for c in calls):
-        problems.append(f"printf-family calls not fortified (_FORTIFY_SOURCE): {sorted(plain)}")
+    printf_family = sorted(c for c in calls if re.fullmatch(r"_*[a-z]*printf(?:_chk)?", c))
     if machine == "AArch64":
         for name, body in sorted(ours.items()):
-            if (any(SAVES_LR.search(insn) for insn in body)
-                    and not any(insn.startswith(SIGN) for insn in body[:2])):
+            # The signing comes before the first save; the compiler may
+            # schedule other instructions ahead of it.
+            saves = [i for i, insn in enumerate(body) if SAVES_LR.search(insn)]
+            if saves and not any(insn.startswith(SIGN) for insn in body[:saves[0]]):
                 problems.append(f"{name}: saves its return address unsigned (no PAC)")
-    return problems, largest
+    return problems, largest, printf_family
 
 
 def main():
@@ -159,12 +165,15 @@ def main():
     for path in opt.programs:
         problems = header_problems(path, opt.machine)
         machine = machine_of(path)
-        read = [f"{machine}: static-pie, full RELRO, non-executable stack"]
+        read = [f"{machine}: static-pie, full RELRO, non-executable stack, no GNU C library"]
         if opt.code:
-            more, largest = code_problems(path, machine, opt.objdump)
+            more, largest, printf_family = code_problems(path, machine, opt.objdump)
             problems += more
-            read += ["stack protector, fortified printf",
-                     f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)"]
+            read += ["stack protector",
+                     f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)",
+                     f"printf-family calls: {', '.join(printf_family) or 'none'}"
+                     + ("" if any(c.endswith("_chk") for c in printf_family)
+                        else " (plain: not fortified)")]
             if machine == "AArch64":
                 read.append("return addresses signed (PAC)")
         if not problems:

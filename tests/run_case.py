@@ -4,8 +4,9 @@
 """Runs one row of the case table against a real program and compares bytes.
 
 usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows]
-                   [--emulator CMD]... [--retry-silent-failure]
-                   [--console-takes-terminal] [--skip REASON]
+                   [--reasons REASONS-EXE] [--emulator CMD]...
+                   [--retry-silent-failure] [--console-takes-terminal]
+                   [--skip REASON]
 
 A row names its program (tripler rows are run on every program built from
 that source), a case name, its fixtures, the standard input, the exit status,
@@ -13,7 +14,10 @@ the exact standard output and, where the run fails, the one line expected on
 standard error after "NAME: " (no seventh field: standard error stays
 empty). Fields are bare words or C-escaped strings in double quotes; a string
 may be repeated ("0"*1048576) and joined ("-"+"9"). The status is a number,
-or a signal's name when the program must die of it.
+or a signal's name when the program must die of it. In the standard error
+line, {ENAME} stands for the reason the program's C library gives for the
+errno value ENAME: REASONS-EXE (tests/reasons.cpp, built with the programs'
+toolchain and run through the same emulator) prints it.
 
 Fixtures, joined by commas when a row needs more than one:
   -              standard input and output are pipes
@@ -33,6 +37,10 @@ Fixtures, joined by commas when a row needs more than one:
   poll-fails     every poll() of the program fails with ENOMEM (injected with
                  strace); with late, the input comes only once the program
                  has ended, or after 10 s, so that it must wait
+  poll-interrupted  the first two poll() calls of the program fail with
+                 EINTR, as two signals in a row would make them (injected
+                 with strace); with late, the input comes once the program
+                 waits in the third
   nostdin        standard input is closed
   wronly         standard input is open for writing only
   dir            standard input is a directory
@@ -44,6 +52,9 @@ Fixtures, joined by commas when a row needs more than one:
   fsize-kills    as fsize, with SIGXFSZ at its default
   reader-gone    standard output is a pipe whose reader closes once it has
                  the expected output, SIGPIPE ignored
+  close-fails    standard output is a regular file, and closing it fails
+                 with EIO (injected with strace, on that file alone), as a
+                 network file system reports a late write error
 
 Standard output is compared wherever it can be read back. A run that takes
 longer than TIMEOUT seconds is killed, with its whole process group, and
@@ -51,10 +62,12 @@ fails.
 
 --windows is for programs built for Windows: the expected output has each
 line feed written as carriage return and line feed, as a text-mode standard
-output does; the Windows C runtime words the reason of a failure its own way,
-so standard error must hold the row's line up to its last ": " and then any
-reason that is not empty; and rows whose fixtures Windows cannot express are
-skipped, each with the reason. --retry-silent-failure runs a case once more
+output does; the Windows C runtime reports several of the failures with
+another errno value (EINVAL for a directory, a closed standard input, a
+file size limit, a reader gone), so standard error must hold the row's line
+up to its last ": " and then any reason that is not empty (REASONS-EXE is
+not run); and rows whose fixtures Windows cannot express are skipped, each
+with the reason. --retry-silent-failure runs a case once more
 when it failed with no output at all, which is how a program fails that
 never started (Wine's start-up fails so, rarely); the programs themselves
 never fail without a diagnostic. --skip skips the case with the reason
@@ -87,8 +100,14 @@ TIMEOUT = 120
 # Fixtures that the Windows programs cannot be given, and why.
 NOT_ON_WINDOWS = {
     "poll-fails": "the Windows programs do not wait with poll()",
+    "poll-interrupted": "the Windows programs do not wait with poll()",
     "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
+    "close-fails": "Wine closes files in its server, not by close()",
 }
+# Fixtures made with strace's fault injection.
+STRACED = ("poll-fails", "poll-interrupted", "close-fails")
+# A call to poll, or to ppoll, which some C libraries use for it, in strace's log.
+POLL_CALL = re.compile(rb"^\d+ +p?poll\(", re.M)
 
 
 def pieces(field):
@@ -241,6 +260,12 @@ def full_pipe():
 def run(cmd, fix, stdin_pieces, want_out):
     """Returns (status, stdout or None where it cannot be read back, stderr,
     unread input or None, problems)."""
+    with tempfile.TemporaryDirectory() as folder:
+        return run_in(folder, cmd, fix, stdin_pieces, want_out)
+
+
+def run_in(folder, cmd, fix, stdin_pieces, want_out):
+    """run, with folder for the files it makes."""
     stdin_bytes = b"".join(stdin_pieces)
     stdin, stdout, in_child, problems = subprocess.PIPE, subprocess.PIPE, [], []
     stdin_file = stdout_file = late_writer = None
@@ -281,12 +306,23 @@ def run(cmd, fix, stdin_pieces, want_out):
             in_child.append(lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
     elif "reader-gone" in fix:
         in_child.append(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    elif "close-fails" in fix:
+        # A file of its own, named, so that strace can tell its descriptor.
+        out_path = os.path.join(folder, "stdout")
+        stdout = stdout_file = open(out_path, "w+b")
 
     env = None
+    strace_log = os.path.join(folder, "strace.log")
+    inject = []
     if "poll-fails" in fix:
-        # The plain poll call, and ppoll, which some C libraries use for it.
-        cmd = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=poll,ppoll",
-               "-e", "inject=poll,ppoll:error=ENOMEM"] + cmd
+        inject = ["-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:error=ENOMEM"]
+    elif "poll-interrupted" in fix:
+        inject = ["-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:error=EINTR:when=1..2"]
+    elif "close-fails" in fix:
+        # -P: only the calls on that file are traced, and so failed.
+        inject = ["-P", out_path, "-e", "trace=close", "-e", "inject=close:error=EIO"]
+    if inject:
+        cmd = ["strace", "-f", "-qq", "-o", strace_log] + inject + cmd
         # LeakSanitizer's check at exit traces the program, which strace
         # already does.
         if "ASAN_OPTIONS" in os.environ:
@@ -304,6 +340,18 @@ def run(cmd, fix, stdin_pieces, want_out):
                 proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 pass
+        if "poll-interrupted" in fix:
+            # Interrupted twice, the program must wait a third time.
+            def polls():
+                try:
+                    with open(strace_log, "rb") as f:
+                        return len(POLL_CALL.findall(f.read()))
+                except FileNotFoundError:
+                    return 0
+            wait_until(lambda: polls() >= 3 or proc.poll() is not None)
+            if polls() < 3:
+                problems.append(f"{polls()} poll calls seen, want a third after the two "
+                                "interrupted ones")
         for piece in stdin_pieces:
             time.sleep(PAUSE)
             os.write(late_writer, piece)
@@ -414,6 +462,25 @@ def check_stderr(err, name, want, any_reason):
     return None
 
 
+# {ENAME} in a row's standard error line.
+REASON = re.compile(r"\{(E[A-Z0-9]+)\}")
+
+
+def reasons_of(cmd, names, retry):
+    """Maps each errno name to the reason the program's C library gives for
+    it, as cmd NAME... prints them, one line each."""
+    for _ in range(2 if retry else 1):
+        run = subprocess.run(cmd + names, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=TIMEOUT, check=False)
+        lines = run.stdout.decode("ascii", "replace").splitlines()
+        if run.returncode == 0 and len(lines) == len(names) and all(lines):
+            return dict(zip(names, lines))
+        if run.stdout or run.stderr:
+            break
+    raise SystemExit(f"{' '.join(cmd)} {' '.join(names)}: exit status {run.returncode}, "
+                     f"stdout {escaped(run.stdout)}, stderr {escaped(run.stderr)}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("table")
@@ -423,6 +490,8 @@ def main():
     ap.add_argument("--name", help="the program's own name (default: PROGRAM)")
     ap.add_argument("--windows", action="store_true",
                     help="the program is built for Windows (see above)")
+    ap.add_argument("--reasons", metavar="REASONS-EXE",
+                    help="prints the C library's reason for each errno name given")
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--console-takes-terminal", action="store_true",
                     help="wait for the program's console to put the terminal in raw mode "
@@ -441,13 +510,19 @@ def main():
     for fixture in fix.keys() & NOT_ON_WINDOWS.keys() if opt.windows else ():
         print(f"skipped: fixture {fixture}: {NOT_ON_WINDOWS[fixture]}")
         return SKIPPED
-    if "poll-fails" in fix and not shutil.which("strace"):
+    if fix.keys() & set(STRACED) and not shutil.which("strace"):
         print("skipped: strace not found (Debian package strace)")
         return SKIPPED
     stdin_pieces = pieces(stdin_field)
     want_status = status_value(status_field)
     want_out = decode(stdout_field)
     want_err = decode(stderr_field).decode("ascii")
+    names = REASON.findall(want_err)
+    if names and not opt.windows:
+        if not opt.reasons:
+            raise SystemExit(f"{case}: the row names a reason; --reasons is needed")
+        reasons = reasons_of(opt.emulator + [opt.reasons], names, opt.retry_silent_failure)
+        want_err = REASON.sub(lambda m: reasons[m.group(1)], want_err)
     if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
