@@ -15,10 +15,12 @@ struct Name {
 	int value;
 };
 
-// The errno values the case table names.
+// The errno values the case table names, and EINVAL, the Windows runtime's
+// value for several of those failures.
 constexpr Name names[] = {
-	{"EAGAIN", EAGAIN}, {"EBADF", EBADF},   {"EFBIG", EFBIG},   {"EINTR", EINTR}, {"EIO", EIO},
-	{"EISDIR", EISDIR}, {"ENOMEM", ENOMEM}, {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE},
+	{"EAGAIN", EAGAIN}, {"EBADF", EBADF}, {"EFBIG", EFBIG},   {"EINTR", EINTR},
+	{"EINVAL", EINVAL}, {"EIO", EIO},     {"EISDIR", EISDIR}, {"ENOMEM", ENOMEM},
+	{"ENOSPC", ENOSPC}, {"EPIPE", EPIPE},
 };
 
 } // namespace

@@ -64,9 +64,8 @@ fails.
 line feed written as carriage return and line feed, as a text-mode standard
 output does; the Windows C runtime reports several of the failures with
 another errno value (EINVAL for a directory, a closed standard input, a
-file size limit, a reader gone), so standard error must hold the row's line
-up to its last ": " and then any reason that is not empty (REASONS-EXE is
-not run); and rows whose fixtures Windows cannot express are skipped, each
+file size limit, a reader gone), so there the line may name, in the
+runtime's words, either the row's reason or that of EINVAL; and rows whose fixtures Windows cannot express are skipped, each
 with the reason. --retry-silent-failure runs a case once more
 when it failed with no output at all, which is how a program fails that
 never started (Wine's start-up fails so, rarely); the programs themselves
@@ -446,19 +445,14 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
     return proc.returncode, early + rest, err, None, problems
 
 
-def check_stderr(err, name, want, any_reason):
-    """Returns the problem with standard error, or None. With any_reason the
-    reason after the last ": " of want may be any text that is not empty."""
-    if not want:
+def check_stderr(err, name, wants, newline):
+    """Returns the problem with standard error, or None. wants holds the
+    lines (after "NAME: ") that may stand there, or nothing for none."""
+    if not wants:
         return None if not err else f"stderr {escaped(err)}, want empty"
-    line = f"{name}: {want}\n".encode()
-    if any_reason:
-        lead = line[:line.rindex(b": ") + 2]
-        if not (err.startswith(lead) and err.endswith(b"\n") and err.count(b"\n") == 1
-                and len(err) > len(lead) + 1):
-            return f"stderr {escaped(err)}, want one line {escaped(lead)}REASON"
-    elif err != line:
-        return f"stderr {escaped(err)}, want {escaped(line)}"
+    lines = [f"{name}: {want}".encode() + newline for want in wants]
+    if err not in lines:
+        return f"stderr {escaped(err)}, want {' or '.join(escaped(line) for line in lines)}"
     return None
 
 
@@ -517,12 +511,17 @@ def main():
     want_status = status_value(status_field)
     want_out = decode(stdout_field)
     want_err = decode(stderr_field).decode("ascii")
+    wants = [want_err] if want_err else []
     names = REASON.findall(want_err)
-    if names and not opt.windows:
+    if names:
         if not opt.reasons:
             raise SystemExit(f"{case}: the row names a reason; --reasons is needed")
-        reasons = reasons_of(opt.emulator + [opt.reasons], names, opt.retry_silent_failure)
-        want_err = REASON.sub(lambda m: reasons[m.group(1)], want_err)
+        # The Windows runtime's other value for some of the failures.
+        others = ["EINVAL"] if opt.windows else []
+        reasons = reasons_of(opt.emulator + [opt.reasons], names + others,
+                             opt.retry_silent_failure)
+        wants = [REASON.sub(lambda m: reasons[m.group(1)], want_err)]
+        wants += [REASON.sub(reasons[other], want_err) for other in others]
     if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
@@ -562,7 +561,7 @@ def main():
         problems.append(f"exit status {status}, want {want_status}")
     if out is not None and out != want_out:
         problems.append(f"stdout\n  got  {escaped(out)}\n  want {escaped(want_out)}")
-    problem = check_stderr(err, name, want_err, opt.windows)
+    problem = check_stderr(err, name, wants, b"\r\n" if opt.windows else b"\n")
     if problem:
         problems.append(problem)
     if unread is not None and unread != fix["rest"]:
