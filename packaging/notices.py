@@ -152,10 +152,7 @@ def dep5_licence(spdx):
 
 def conjunction(expressions):
     """expressions joined with AND (WITH binds more tightly)."""
-    parts = list(dict.fromkeys(expressions))
-    if len(parts) == 1:
-        return parts[0]
-    return " AND ".join(parts)
+    return " AND ".join(dict.fromkeys(expressions))
 
 
 def gather(programs, tools, build):
@@ -234,7 +231,7 @@ def notices_text(version, programs, libraries):
                 f"numprompt's own source is numprompt-{version}.tar.gz, released beside this "
                 "package; its README says how to build the programs from it, linked with "
                 "the library as installed on the building machine.", 72)]
-        out += ["", f"{THIN}", f"The copyright file of {library['package']} "
+        out += ["", THIN, f"The copyright file of {library['package']} "
                 f"({library['copyright_file']}):", THIN, ""]
         out.append(pathlib.Path(library["copyright_file"]).read_text().rstrip("\n"))
         for text in library["texts"]:
@@ -243,17 +240,22 @@ def notices_text(version, programs, libraries):
     return "\n".join(out) + "\n"
 
 
-def copyright_text(licence_file, contact, programs, libraries):
+def our_licence(licence_file):
+    """The project's copyright holder and the terms of its licence, from
+    LICENSE: a title, the copyright line, then the licence's terms."""
+    lines = pathlib.Path(licence_file).read_text().rstrip("\n").splitlines()
+    at = next(i for i, l in enumerate(lines) if l.startswith("Copyright"))
+    holder = re.sub(r"^Copyright (\(c\) )?", "", lines[at])
+    body = lines[at + 1:]
+    while body and not body[0].strip():
+        body.pop(0)
+    return holder, body
+
+
+def copyright_text(holder, body, contact, programs, libraries):
     """The .deb's copyright file in Debian's machine-readable format: the
     project's files, then the programs with what they embed, then a
     paragraph for each embedded library's licence."""
-    ours = pathlib.Path(licence_file).read_text().rstrip("\n").splitlines()
-    # LICENSE: a title, the copyright line, then the licence's terms.
-    at = next(i for i, l in enumerate(ours) if l.startswith("Copyright"))
-    holders = [ours[at]]
-    body = ours[at + 1:]
-    while body and not body[0].strip():
-        body.pop(0)
     cont = lambda lines: "\n".join(" " + (l if l.strip() else ".") for l in lines)
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
            "Upstream-Name: numprompt",
@@ -263,13 +265,12 @@ def copyright_text(licence_file, contact, programs, libraries):
            " the licence texts it refers to, are in /usr/share/doc/numprompt/NOTICES.",
            "",
            "Files: *",
-           "Copyright: " + (re.sub(r"^Copyright (\(c\) )?", "", holders[0]) if holders
-                            else "the numprompt authors"),
+           f"Copyright: {holder}",
            "License: MIT",
            cont(body)]
     if libraries:
         paths = " ".join(f"usr/bin/{file}" for _, file, _ in programs)
-        lines = ["2026 the numprompt authors"] + list(dict.fromkeys(
+        lines = [holder] + list(dict.fromkeys(
             l["copyright"] for l in libraries.values()))
         out += ["", f"Files: {paths}",
                 "Copyright: " + "\n           ".join(lines),
@@ -287,7 +288,7 @@ def copyright_text(licence_file, contact, programs, libraries):
         for spdx, group in by_licence.items():
             out += ["", f"License: {dep5_licence(spdx)}"]
             for text in group[0]["texts"]:
-                out.append(f" On Debian systems the full text of this licence is in")
+                out.append(" On Debian systems the full text of this licence is in")
                 out.append(f" /usr/share/common-licenses/{text}.")
             out.append(" The copyright file of " + ", ".join(sorted({l['package'] for l in group}))
                        + " states the terms in full; it is in")
@@ -322,10 +323,6 @@ def rpm_text(licence, libraries):
     return "\n".join(out) + "\n"
 
 
-def write(path, text):
-    path.write_text(text)
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", type=pathlib.Path, required=True)
@@ -340,15 +337,17 @@ def main():
 
     libraries, holds, toolchain = gather(programs, opt.tool, opt.build)
     licence = conjunction(["MIT"] + [l["spdx"] for l in libraries.values()])
+    holder, body = our_licence(opt.licence)
     opt.out.mkdir(parents=True, exist_ok=True)
-    write(opt.out / "NOTICES", notices_text(opt.version, programs, libraries))
-    write(opt.out / "copyright", copyright_text(opt.licence, opt.contact, programs, libraries))
-    write(opt.out / "deb-control", control_text(libraries))
-    write(opt.out / "rpm.cmake", rpm_text(licence, libraries))
-    record = {"version": opt.version, "licence": licence,
+    (opt.out / "NOTICES").write_text(notices_text(opt.version, programs, libraries))
+    (opt.out / "copyright").write_text(
+        copyright_text(holder, body, opt.contact, programs, libraries))
+    (opt.out / "deb-control").write_text(control_text(libraries))
+    (opt.out / "rpm.cmake").write_text(rpm_text(licence, libraries))
+    record = {"version": opt.version, "licence": licence, "copyright": holder,
               "programs": {n: {"file": f, "embeds": holds[n]} for n, f, _ in programs},
               "libraries": libraries, "toolchain": toolchain}
-    write(opt.out / "embedded.json", json.dumps(record, indent=1, sort_keys=True) + "\n")
+    (opt.out / "embedded.json").write_text(json.dumps(record, indent=1, sort_keys=True) + "\n")
     return 0
 
 

@@ -104,33 +104,37 @@ def library_package(library):
     }
 
 
-def release_package(path, version, licence, purpose, spdx_id):
-    """A package file of the release."""
-    return {
+def our_package(spdx_id, name, file_name, purpose, record, data=None, **more):
+    """One of the project's own: a package file of the release, a program
+    it holds, or the source tarball; with its SHA-256 where data is given.
+    The licence and the copyright holder are the notices record's."""
+    package = {
         "SPDXID": spdx_id,
-        "name": "numprompt",
-        "versionInfo": version,
-        "packageFileName": path.name,
+        "name": name,
+        "versionInfo": record["version"],
+        "packageFileName": file_name,
         "supplier": US,
         "downloadLocation": "NOASSERTION",
         "filesAnalyzed": False,
-        "checksums": [{"algorithm": "SHA256", "checksumValue": sha256(path.read_bytes())}],
-        "licenseConcluded": licence,
-        "licenseDeclared": licence,
-        "copyrightText": "2026 the numprompt authors",
+        "licenseConcluded": record["licence"],
+        "licenseDeclared": record["licence"],
+        "copyrightText": record["copyright"],
         "primaryPackagePurpose": purpose,
     }
+    if data is not None:
+        package["checksums"] = [{"algorithm": "SHA256", "checksumValue": sha256(data)}]
+    package.update(more)
+    return package
 
 
 def document(dist, builds):
     packages = {}
     relationships = []
     epochs = set()
-    version = None
+    record = None
     dist_names = set()
     for build in builds:
         record = json.loads((build / "notices/embedded.json").read_text())
-        version = record["version"]
         epochs.add(epoch_of(build))
         made = sorted(p for p in (build / "packages").iterdir()
                       if p.is_file() and p.name != "SHA256SUMS")
@@ -148,21 +152,9 @@ def document(dist, builds):
         for file, name in sorted(files.items()):
             program_id = ident("Program", platform, name)
             program_ids[name] = program_id
-            packages[program_id] = {
-                "SPDXID": program_id,
-                "name": name,
-                "versionInfo": version,
-                "packageFileName": f"bin/{file}",
-                "supplier": US,
-                "downloadLocation": "NOASSERTION",
-                "filesAnalyzed": False,
-                "checksums": [{"algorithm": "SHA256", "checksumValue": sha256(shipped[file])}],
-                "licenseConcluded": record["licence"],
-                "licenseDeclared": record["licence"],
-                "copyrightText": "2026 the numprompt authors",
-                "comment": f"The program {file} for {platform}, as its packages install it.",
-                "primaryPackagePurpose": "APPLICATION",
-            }
+            packages[program_id] = our_package(
+                program_id, name, f"bin/{file}", "APPLICATION", record, shipped[file],
+                comment=f"The program {file} for {platform}, as its packages install it.")
             for library_id in record["programs"][name]["embeds"]:
                 library = library_package(record["libraries"][library_id])
                 packages[library["SPDXID"]] = library
@@ -170,30 +162,21 @@ def document(dist, builds):
         for path in made:
             spdx_id = ident("Package", path.name)
             purpose = "ARCHIVE" if path.name.endswith((".tar.gz", ".zip")) else "INSTALL"
-            packages[spdx_id] = release_package(path, version, record["licence"], purpose,
-                                                spdx_id)
+            packages[spdx_id] = our_package(spdx_id, "numprompt", path.name, purpose, record,
+                                            path.read_bytes())
             dist_names.add(path.name)
             relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", spdx_id))
             for program_id in program_ids.values():
                 relationships.append((spdx_id, "CONTAINS", program_id))
     if len(epochs) != 1:
         sys.exit(f"sbom.py: the builds have different SOURCE_DATE_EPOCHs: {sorted(epochs)}")
+    version = record["version"]
     source = f"numprompt-{version}.tar.gz"
     source_id = ident("Source", source)
-    packages[source_id] = {
-        "SPDXID": source_id,
-        "name": "numprompt",
-        "versionInfo": version,
-        "packageFileName": source,
-        "supplier": US,
-        "downloadLocation": "NOASSERTION",
-        "filesAnalyzed": False,
-        "licenseConcluded": "NOASSERTION",
-        "licenseDeclared": "MIT",
-        "copyrightText": "2026 the numprompt authors",
-        "comment": "The source tarball; its SHA-256 is in the release's SHA256SUMS.",
-        "primaryPackagePurpose": "SOURCE",
-    }
+    packages[source_id] = our_package(
+        source_id, "numprompt", source, "SOURCE", record,
+        licenseConcluded="NOASSERTION", licenseDeclared="MIT",
+        comment="The source tarball; its SHA-256 is in the release's SHA256SUMS.")
     relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", source_id))
     for name in sorted(dist_names):
         relationships.append((ident("Package", name), "GENERATED_FROM", source_id))
