@@ -106,11 +106,6 @@ def time_ratios(empty, exe, path, what):
     return ratios, times, base_times
 
 
-def quartiles(values):
-    q1, median, q3 = statistics.quantiles(values, n=4)
-    return q1, median, q3
-
-
 def cpu_model():
     try:
         with open("/proc/cpuinfo", encoding="ascii", errors="replace") as f:
@@ -163,7 +158,7 @@ def main():
         for name, exe in programs.items():
             if name != musl:
                 ratios, times, base_times = time_ratios(opt.musl_empty, exe, ten, name)
-                results[name]["time"] = quartiles(ratios)
+                results[name]["time"] = statistics.quantiles(ratios, n=4)
                 results[name]["per_run"] = statistics.median(times)
                 empty_times += base_times
         results[musl]["per_run"] = statistics.median(empty_times)
