@@ -11,7 +11,36 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <poll.h>
+#include <termios.h>
 #endif
+
+namespace {
+
+// Whether the end of input that in reached is a terminal that hung up (its
+// other side closed, as when a remote login drops). A read that waits at the
+// hang-up fails with EIO, but one that starts after it, or after a wait that
+// the hang-up ended, gets end of input, as Ctrl+D gives. Only a hung-up
+// terminal reports POLLHUP on its input: a pipe whose writer closed does too,
+// but it is no terminal, and a hung-up terminal's settings can no longer be
+// read (EIO) where any other file is no terminal (ENOTTY).
+bool hung_up(std::FILE *in)
+{
+#ifdef _WIN32
+	static_cast<void>(in);
+	return false;
+#else
+	const int fd = fileno(in);
+	pollfd state = {fd, POLLIN, 0};
+	if (poll(&state, 1, 0) != 1 || (state.revents & POLLHUP) == 0)
+		return false;
+	termios settings{};
+	return tcgetattr(fd, &settings) == 0 || errno == EIO;
+#endif
+}
+
+} // namespace
 
 std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 {
@@ -35,8 +64,13 @@ std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 	static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
 #endif
 	const std::optional<std::int32_t> n = read_int(stdin);
-	const int reason = errno;
-	const bool failed = std::ferror(stdin) != 0;
+	int reason = errno;
+	bool failed = std::ferror(stdin) != 0;
+	// A hung-up terminal fails the read with the reason a waiting read gets.
+	if (!failed && std::feof(stdin) != 0 && hung_up(stdin)) {
+		failed = true;
+		reason = EIO;
+	}
 
 	// What is left unread stays for the next reader of the same open file
 	// (a script's next command): the seek puts the file's offset where the
