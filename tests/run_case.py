@@ -27,10 +27,22 @@ Fixtures, joined by commas when a row needs more than one:
   tty="..."      standard input is a terminal: these bytes (the prompt) must
                  arrive before anything is typed, then the input is typed
                  (Enter is "\r", as a terminal sends it)
-  hangup="..."   as tty, but the terminal's other side closes once the
-                 prompt has arrived
+  hangup="..."   as tty, but once the input (if any) is typed and the
+                 program waits to read more, the terminal's other side closes
+  stopped        with hangup, the program is stopped (SIGSTOP) while it
+                 waits, and continued (SIGCONT) once the terminal has hung
+                 up: its read starts again on a terminal hung up before it
+  nonblocking    with tty or hangup, the terminal is non-blocking; the input
+                 is typed a second after the prompt, and a hangup comes
+                 while the program waits in poll()
   late           standard input is a non-blocking pipe; each joined piece of
-                 the input is written after a pause
+                 the input is written after a pause, and the pipe's writer
+                 stays open until the program has ended (or LATE_OPEN
+                 seconds have passed, which fails the run)
+  read-would-block  standard input is a regular file, and its first two
+                 read() calls fail with EAGAIN (injected with strace, on that
+                 file alone), as a non-blocking input's reads do before and
+                 just after a wake-up
   idle           the run may take no more than IDLE_CPU seconds of processor
                  time (user and system, as wait4 reports it) more than a run
                  with its input there at once, however long it waits
@@ -54,7 +66,8 @@ Fixtures, joined by commas when a row needs more than one:
                  the expected output, SIGPIPE ignored
   close-fails    standard output is a regular file, and closing it fails
                  with EIO (injected with strace, on that file alone), as a
-                 network file system reports a late write error
+                 network file system reports a late write error; with fsize
+                 the flush before the close fails too
 
 Standard output is compared wherever it can be read back. A run that takes
 longer than TIMEOUT seconds is killed, with its whole process group, and
@@ -95,6 +108,8 @@ SKIPPED = 77
 PAUSE = 0.3
 IDLE_CPU = 0.1
 CONSOLE_SETTLE = 5
+NONBLOCKING_PAUSE = 1
+LATE_OPEN = 10
 TIMEOUT = 120
 # Fixtures that the Windows programs cannot be given, and why.
 NOT_ON_WINDOWS = {
@@ -102,9 +117,12 @@ NOT_ON_WINDOWS = {
     "poll-interrupted": "the Windows programs do not wait with poll()",
     "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
     "close-fails": "Wine closes files in its server, not by close()",
+    "read-would-block": "the Windows programs do not wait with poll()",
+    "nonblocking": "the Windows programs do not wait with poll()",
+    "stopped": "under Wine the console's own process reads the terminal, not the program",
 }
 # Fixtures made with strace's fault injection.
-STRACED = ("poll-fails", "poll-interrupted", "close-fails")
+STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block")
 # A call to poll, or to ppoll, which some C libraries use for it, in strace's log.
 POLL_CALL = re.compile(rb"^\d+ +p?poll\(", re.M)
 
@@ -269,8 +287,10 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
     stdin, stdout, in_child, problems = subprocess.PIPE, subprocess.PIPE, [], []
     stdin_file = stdout_file = late_writer = None
     opened = []  # descriptors opened here for the program; closed once it has them
-    if "rest" in fix:
-        stdin = stdin_file = tempfile.TemporaryFile()
+    if "rest" in fix or "read-would-block" in fix:
+        # Named, so that strace can tell its descriptor.
+        in_path = os.path.join(folder, "stdin")
+        stdin = stdin_file = open(in_path, "w+b")
         stdin_file.write(stdin_bytes)
         stdin_file.seek(0)
     elif "nostdin" in fix:
@@ -297,7 +317,9 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         stdout = subprocess.DEVNULL
         in_child.append(lambda: os.close(1))
     elif "fsize" in fix or "fsize-kills" in fix:
-        stdout = stdout_file = tempfile.TemporaryFile()
+        # Named, so that strace can tell its descriptor (close-fails).
+        out_path = os.path.join(folder, "stdout")
+        stdout = stdout_file = open(out_path, "w+b")
         hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
         in_child.append(lambda: resource.setrlimit(resource.RLIMIT_FSIZE,
                                                    (len(want_out), hard)))
@@ -317,11 +339,16 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         inject = ["-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:error=ENOMEM"]
     elif "poll-interrupted" in fix:
         inject = ["-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:error=EINTR:when=1..2"]
+    elif "read-would-block" in fix:
+        inject = ["-P", in_path, "-e", "trace=read", "-e", "inject=read:error=EAGAIN:when=1..2"]
     elif "close-fails" in fix:
         # -P: only the calls on that file are traced, and so failed.
         inject = ["-P", out_path, "-e", "trace=close", "-e", "inject=close:error=EIO"]
     if inject:
-        cmd = ["strace", "-f", "-qq", "-o", strace_log] + inject + cmd
+        # The log is read only to count polls; written beside the program's
+        # output, it would meet the same file size limit (fsize).
+        log = strace_log if "poll-interrupted" in fix else os.devnull
+        cmd = ["strace", "-f", "-qq", "-o", log] + inject + cmd
         # LeakSanitizer's check at exit traces the program, which strace
         # already does.
         if "ASAN_OPTIONS" in os.environ:
@@ -354,6 +381,12 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         for piece in stdin_pieces:
             time.sleep(PAUSE)
             os.write(late_writer, piece)
+        # With the writer open, only the input itself can end the wait.
+        try:
+            proc.wait(timeout=LATE_OPEN)
+        except subprocess.TimeoutExpired:
+            problems.append(f"still running {LATE_OPEN} s after its input came, "
+                            "with the pipe's writer open")
         os.close(late_writer)
         if os.get_blocking(stdin):
             problems.append("standard input was left blocking; the flag is the parent's")
@@ -389,7 +422,7 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         out = None
     # The program shared the input file with us, so its offset tells where
     # the next reader of the same file would start.
-    unread = stdin_file.read() if stdin_file else None
+    unread = stdin_file.read() if "rest" in fix else None
     return proc.returncode, out, err, unread, problems
 
 
@@ -400,21 +433,49 @@ def wait_until(condition, seconds=30):
         time.sleep(0.01)
 
 
-def waiting_in_read(pid):
+# The system calls that show the program waiting, as /proc/PID/syscall names
+# them on x86-64 (where an emulated program's calls are its emulator's):
+# read(0, ...), and poll or ppoll.
+READ_SYSCALL = ("0 0x0 ",)
+POLL_SYSCALLS = ("7 ", "271 ")
+
+
+def waiting_in(pid, calls):
     try:
         with open(f"/proc/{pid}/syscall", encoding="ascii") as f:
-            return f.read().startswith("0 0x0 ")
+            return f.read().startswith(calls)
     except OSError:
         return False
 
 
-def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
+def reads_done(pid):
+    """The number of read calls pid has made and ended, or -1."""
+    try:
+        with open(f"/proc/{pid}/io", encoding="ascii") as f:
+            return int(re.search(r"^syscr: (\d+)", f.read(), re.M).group(1))
+    except OSError:
+        return -1
+
+
+def process_state(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+            return f.read().rpartition(")")[2].split()[0]
+    except OSError:
+        return None
+
+
+def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
     """Returns (status, stdout, stderr, unread input (None), problems) for a
-    run whose standard input is a terminal; a problem says what arrived if it
-    was not the whole prompt before anything was typed. Typed bytes are what
-    a terminal sends: Enter is a carriage return. With typed None the
-    terminal hangs up instead."""
+    run whose standard input is a terminal (fixtures tty or hangup, stopped,
+    nonblocking); a problem says what arrived if it was not the whole prompt
+    before anything was typed. Typed bytes are what a terminal sends: Enter
+    is a carriage return, Ctrl+D is "\\x04"."""
+    hang_up = "hangup" in fix
     master, slave = pty.openpty()
+    if "nonblocking" in fix:
+        # The flag is set on the open file, which the program shares.
+        os.set_blocking(slave, False)
     proc = start(cmd, stdin=slave, stdout=subprocess.PIPE)
     os.close(slave)
     early = read_exactly(proc.stdout, len(prompt))
@@ -425,22 +486,39 @@ def run_on_terminal(cmd, prompt, typed, console_takes_terminal):
         # Wine's console reads the terminal in raw mode once it has set it
         # up; what is typed before that is lost to it.
         wait_until(lambda: not termios.tcgetattr(master)[3] & termios.ICANON)
-    if typed is None:
+    reads = reads_done(proc.pid)
+    if typed:
+        if "nonblocking" in fix:
+            # The program waits for the typing, and the wait must cost it
+            # nothing (see idle).
+            time.sleep(NONBLOCKING_PAUSE)
+        os.write(master, typed)
+    if hang_up:
         # A terminal that hangs up while a read waits fails the read (EIO);
-        # one that hung up before it gives end of input. So the hangup
-        # waits until the program waits in read(0, ...), syscall 0 on Linux.
-        # Under Wine the console's own process reads the terminal from the
-        # start and the program's read shows nowhere, so the hangup comes
-        # CONSOLE_SETTLE seconds after the prompt and raw mode.
+        # one that hung up before the read (or before a wait in poll ended)
+        # gives end of input, as Ctrl+D does. So the hangup waits until the
+        # program waits: in read(0, ...) (syscall 0 on x86-64), after the
+        # reads of what was typed, or, non-blocking, in poll. Under Wine the
+        # console's own process reads the terminal from the start and the
+        # program's read shows nowhere, so the hangup comes CONSOLE_SETTLE
+        # seconds after the prompt and raw mode.
         if console_takes_terminal:
             time.sleep(CONSOLE_SETTLE)
+        elif "nonblocking" in fix:
+            wait_until(lambda: waiting_in(proc.pid, POLL_SYSCALLS))
         else:
-            wait_until(lambda: waiting_in_read(proc.pid))
+            wait_until(lambda: waiting_in(proc.pid, READ_SYSCALL)
+                       and (not typed or reads_done(proc.pid) > reads))
+        if "stopped" in fix:
+            # Stopped, the program leaves its read; continued, it reads
+            # again, from a terminal that has hung up by then.
+            os.kill(proc.pid, signal.SIGSTOP)
+            wait_until(lambda: process_state(proc.pid) == "T")
         os.close(master)
-    else:
-        os.write(master, typed)
+        if "stopped" in fix:
+            os.kill(proc.pid, signal.SIGCONT)
     rest, err = finish(proc, problems)
-    if typed is not None:
+    if not hang_up:
         os.close(master)
     return proc.returncode, early + rest, err, None, problems
 
@@ -544,11 +622,9 @@ def main():
         return result
 
     def run_once():
-        if "tty" in fix:
-            return run_on_terminal(cmd, fix["tty"], b"".join(stdin_pieces),
-                                   opt.console_takes_terminal)
-        if "hangup" in fix:
-            return run_on_terminal(cmd, fix["hangup"], None, opt.console_takes_terminal)
+        if "tty" in fix or "hangup" in fix:
+            return run_on_terminal(cmd, fix["tty"] if "tty" in fix else fix["hangup"],
+                                   b"".join(stdin_pieces), fix, opt.console_takes_terminal)
         return run(cmd, fix, stdin_pieces, want_out)
 
     status, out, err, unread, problems = attempt()
