@@ -48,10 +48,10 @@ std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 	// the input stays whole for whoever reads the same file next. The
 	// error flag counts too, since a runtime that writes a terminal's
 	// output at once fails in fputs and has nothing left for fflush.
-	errno = 0;
+	clear_reason();
 	std::fputs(prompt, stdout);
 	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-		report_error(progname, "write error", errno);
+		report_error(progname, "write error", last_reason());
 		std::exit(EXIT_FAILURE);
 	}
 
@@ -63,13 +63,14 @@ std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 	// input). Standard output stays in text mode.
 	static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
 #endif
+	clear_reason();
 	const std::optional<std::int32_t> n = read_int(stdin);
-	int reason = errno;
+	Reason reason = last_reason();
 	bool failed = std::ferror(stdin) != 0;
 	// A hung-up terminal fails the read with the reason a waiting read gets.
 	if (!failed && std::feof(stdin) != 0 && hung_up(stdin)) {
 		failed = true;
-		reason = EIO;
+		reason = {EIO, 0};
 	}
 
 	// What is left unread stays for the next reader of the same open file
@@ -87,8 +88,8 @@ std::optional<std::int32_t> ask_int(const char *progname, const char *prompt)
 		std::exit(EXIT_FAILURE);
 	}
 
-	// From here on only the answer is written, so a nonzero errno at the
-	// end of the run is the reason one of its writes failed.
-	errno = 0;
+	// From here on only the answer is written, so a reason left at the end
+	// of the run is the reason one of its writes failed.
+	clear_reason();
 	return n;
 }

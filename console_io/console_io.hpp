@@ -29,8 +29,25 @@ std::optional<std::int32_t> ask_int(const char *progname, const char *prompt);
 // standard error when any output was lost.
 int finish_stdout(const char *progname);
 
+// Why a call failed: its errno, and on Windows the system's error code
+// behind it, where the C library had one (0 where it found the failure
+// itself, and elsewhere).
+struct Reason {
+	int error;
+	unsigned long system;
+};
+
+// Clears errno (and the system's error code) before a call whose failure
+// is to be reported.
+void clear_reason();
+
+// The reason the last failed call left.
+Reason last_reason();
+
 // Writes "progname: what: reason" on standard error, or "progname: what"
-// when reason is 0 (no errno known).
-void report_error(const char *progname, const char *what, int reason);
+// when no reason is known. The reason is the system's own text for its
+// error code where there is one, in one line, and else the C library's
+// text for errno.
+void report_error(const char *progname, const char *what, Reason reason);
 
 #endif

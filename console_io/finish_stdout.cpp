@@ -13,7 +13,7 @@
 //
 // The flush is made and checked on its own, not left to fclose: the Windows
 // C library's fclose returns 0 when the flush it does itself fails. The
-// reason named is errno as the first failure seen left it: an answer line
+// reason named is the one the first failure seen left: an answer line
 // that a terminal's line buffering wrote at once (ask_int returns with
 // errno 0 for that), the flush, or the close.
 int finish_stdout(const char *progname)
@@ -21,12 +21,12 @@ int finish_stdout(const char *progname)
 	// An earlier failure keeps its errno: the flush is not tried again.
 	bool failed =
 		std::ferror(stdout) != 0 || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-	int reason = errno;
+	Reason reason = last_reason();
 	if (!failed)
-		errno = 0;
+		clear_reason();
 	if (std::fclose(stdout) != 0 && !failed) {
 		failed = true;
-		reason = errno;
+		reason = last_reason();
 	}
 	if (!failed)
 		return 0;

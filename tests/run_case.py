@@ -16,8 +16,10 @@ empty). Fields are bare words or C-escaped strings in double quotes; a string
 may be repeated ("0"*1048576) and joined ("-"+"9"). The status is a number,
 or a signal's name when the program must die of it. In the standard error
 line, {ENAME} stands for the reason the program's C library gives for the
-errno value ENAME: REASONS-EXE (tests/reasons.cpp, built with the programs'
-toolchain and run through the same emulator) prints it.
+errno value ENAME, and {ENAME|ERROR_NAME} names as well the Win32 error
+behind that failure on Windows (under Wine), whose text the system gives
+there: REASONS-EXE (tests/reasons.cpp, built with the programs' toolchain
+and run through the same emulator) prints each.
 
 Fixtures, joined by commas when a row needs more than one:
   -              standard input and output are pipes
@@ -75,10 +77,9 @@ fails.
 
 --windows is for programs built for Windows: the expected output has each
 line feed written as carriage return and line feed, as a text-mode standard
-output does; the Windows C runtime reports several of the failures with
-another errno value (EINVAL for a directory, a closed standard input, a
-file size limit, a reader gone), so there the line may name, in the
-runtime's words, either the row's reason or that of EINVAL; and rows whose fixtures Windows cannot express are skipped, each
+output does; a reason is the system's text for the row's Win32 error, or,
+where the row names none, the C library's text for its errno value; and
+rows whose fixtures Windows cannot express are skipped, each
 with the reason. --retry-silent-failure runs a case once more
 when it failed with no output at all, which is how a program fails that
 never started (Wine's start-up fails so, rarely); the programs themselves
@@ -534,8 +535,8 @@ def check_stderr(err, name, wants, newline):
     return None
 
 
-# {ENAME} in a row's standard error line.
-REASON = re.compile(r"\{(E[A-Z0-9]+)\}")
+# {ENAME} or {ENAME|ERROR_NAME} in a row's standard error line.
+REASON = re.compile(r"\{(E[A-Z0-9]+)(?:\|(ERROR_[A-Z0-9_]+))?\}")
 
 
 def reasons_of(cmd, names, retry):
@@ -586,20 +587,22 @@ def main():
         print("skipped: strace not found (Debian package strace)")
         return SKIPPED
     stdin_pieces = pieces(stdin_field)
+    if opt.windows and b"\x04" in b"".join(stdin_pieces) and {"tty", "hangup"} & fix.keys():
+        print("skipped: Ctrl+D ends no input on the Windows console")
+        return SKIPPED
     want_status = status_value(status_field)
     want_out = decode(stdout_field)
     want_err = decode(stderr_field).decode("ascii")
     wants = [want_err] if want_err else []
-    names = REASON.findall(want_err)
+    def reason_name(m):
+        return m.group(2) if opt.windows and m.group(2) else m.group(1)
+
+    names = [reason_name(m) for m in REASON.finditer(want_err)]
     if names:
         if not opt.reasons:
             raise SystemExit(f"{case}: the row names a reason; --reasons is needed")
-        # The Windows runtime's other value for some of the failures.
-        others = ["EINVAL"] if opt.windows else []
-        reasons = reasons_of(opt.emulator + [opt.reasons], names + others,
-                             opt.retry_silent_failure)
-        wants = [REASON.sub(lambda m: reasons[m.group(1)], want_err)]
-        wants += [REASON.sub(reasons[other], want_err) for other in others]
+        reasons = reasons_of(opt.emulator + [opt.reasons], names, opt.retry_silent_failure)
+        wants = [REASON.sub(lambda m: reasons[reason_name(m)], want_err)]
     if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
