@@ -21,8 +21,9 @@ namespace {
 // none of them. Returns false where the system has no text for code.
 bool system_text(unsigned long code, char *text, std::size_t size)
 {
-	const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-					    nullptr, code, 0, text, static_cast<DWORD>(size), nullptr);
+	const DWORD length =
+		FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+			       code, 0, text, static_cast<DWORD>(size), nullptr);
 	if (length == 0)
 		return false;
 	// The text ends in a line ending, and a long one may hold more.

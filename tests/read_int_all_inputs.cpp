@@ -11,20 +11,28 @@
 // The input comes through a stream of the test's own that gives one byte per
 // read, so every character read_int takes, and every one it gives back,
 // crosses a refill of the stream's buffer.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <sys/types.h>
-#include <vector>
 
 #include "console_io.hpp"
 
+// (Plain arrays, not std::string: the musl builds' C++ headers are glibc's,
+// and only the programs' own few work with musl.)
+
 namespace {
+
+constexpr std::size_t most = 40; // bytes in the longest input
+
+// An input: bytes, any of them 0.
+struct Input {
+	char bytes[most];
+	std::size_t size;
+};
 
 // The model: the rules stated position by position, the value found by
 // comparing the digits as text with the limit's digits.
@@ -33,60 +41,61 @@ struct Outcome {
 	std::size_t used; // bytes taken from the input; the rest stays unread
 };
 
-Outcome model(const std::string &s)
+Outcome model(const Input &s)
 {
 	std::size_t i = 0;
-	while (i < s.size() && s[i] != '\0' && std::strchr(" \t\n\v\f\r", s[i]) != nullptr)
+	while (i < s.size && s.bytes[i] != '\0' &&
+	       std::strchr(" \t\n\v\f\r", s.bytes[i]) != nullptr)
 		++i;
 	bool negative = false;
-	if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-		negative = s[i] == '-';
+	if (i < s.size && (s.bytes[i] == '+' || s.bytes[i] == '-')) {
+		negative = s.bytes[i] == '-';
 		++i;
 	}
 	const std::size_t first = i;
-	while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+	while (i < s.size && s.bytes[i] >= '0' && s.bytes[i] <= '9')
 		++i;
 	if (i == first)
 		return {std::nullopt, first};
 
-	std::string digits = s.substr(first, i - first);
-	digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
-	const std::string limit = negative ? "2147483648" : "2147483647";
-	if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit))
-		digits = limit;
-	const long long magnitude = std::stoll(digits);
+	// The digits without leading zeros (one zero stays for zero).
+	std::size_t from = first;
+	while (from + 1 < i && s.bytes[from] == '0')
+		++from;
+	char digits[most + 1] = {};
+	std::memcpy(digits, s.bytes + from, i - from);
+	const char *const limit = negative ? "2147483648" : "2147483647";
+	const std::size_t length = i - from;
+	if (length > 10 || (length == 10 && std::strcmp(digits, limit) > 0))
+		std::strcpy(digits, limit);
+	const long long magnitude = std::strtoll(digits, nullptr, 10);
 	return {static_cast<std::int32_t>(negative ? -magnitude : magnitude), i};
 }
 
 // The stream: the cookie is the input and how much of it has been given.
 struct Source {
-	std::string data;
+	Input input;
 	std::size_t given;
 };
 
 ssize_t give_one(void *cookie, char *buffer, std::size_t size)
 {
 	auto *source = static_cast<Source *>(cookie);
-	if (size == 0 || source->given == source->data.size())
+	if (size == 0 || source->given == source->input.size)
 		return 0;
-	buffer[0] = source->data[source->given++];
+	buffer[0] = source->input.bytes[source->given++];
 	return 1;
 }
 
-std::string escaped(const std::string &s)
+void print_escaped(const char *bytes, std::size_t size)
 {
-	std::string out;
-	for (const char c : s) {
-		char hex[5];
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-			out += c;
-		} else {
-			std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-			out += hex;
-		}
+	for (std::size_t i = 0; i < size; ++i) {
+		const auto byte = static_cast<unsigned char>(bytes[i]);
+		if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"')
+			std::putchar(byte);
+		else
+			std::printf("\\x%02x", byte);
 	}
-	return out;
 }
 
 struct Checker {
@@ -96,43 +105,58 @@ struct Checker {
 	unsigned long long wrong = 0;
 
 	// One input, from a stream that has reached its end and is cleared.
-	void check(const std::string &input)
+	void check(const Input &input)
 	{
 		source = {input, 0};
 		std::clearerr(in);
 		const std::optional<std::int32_t> got = read_int(in);
 		const bool failed = std::ferror(in) != 0;
-		std::string rest;
-		for (int c = std::getc(in); c != EOF; c = std::getc(in))
-			rest += static_cast<char>(c);
+		char rest[most];
+		std::size_t rest_size = 0;
+		for (int c = std::getc(in); c != EOF && rest_size < most; c = std::getc(in))
+			rest[rest_size++] = static_cast<char>(c);
 
 		const Outcome want = model(input);
-		const std::string want_rest = input.substr(want.used);
+		const std::size_t want_size = input.size - want.used;
 		++checked;
-		if (got == want.value && rest == want_rest && !failed)
+		if (got == want.value && !failed && rest_size == want_size &&
+		    std::memcmp(rest, input.bytes + want.used, want_size) == 0)
 			return;
-		if (++wrong <= 20)
-			std::printf("\"%s\": got %s%d%s, rest \"%s\"; want %s%d, rest \"%s\"\n",
-				    escaped(input).c_str(), got ? "" : "no number ", got.value_or(0),
-				    failed ? " (a read error)" : "", escaped(rest).c_str(),
-				    want.value ? "" : "no number ", want.value.value_or(0),
-				    escaped(want_rest).c_str());
+		if (++wrong > 20)
+			return;
+		std::printf("\"");
+		print_escaped(input.bytes, input.size);
+		std::printf("\": got %s%d%s, rest \"", got ? "" : "no number ", got.value_or(0),
+			    failed ? " (a read error)" : "");
+		print_escaped(rest, rest_size);
+		std::printf("\"; want %s%d, rest \"", want.value ? "" : "no number ",
+			    want.value.value_or(0));
+		print_escaped(input.bytes + want.used, want_size);
+		std::printf("\"\n");
 	}
 
-	// Every string of each length up to max_length over symbols.
-	void every_string(const std::string &symbols, std::size_t max_length)
+	void check(const char *text)
 	{
-		std::string input;
+		Input input{};
+		input.size = std::strlen(text);
+		std::memcpy(input.bytes, text, input.size);
 		check(input);
-		for (std::size_t length = 1; length <= max_length; ++length) {
-			std::vector<std::size_t> counter(length, 0); // digits in base symbols.size()
+	}
+
+	// Every string of each length up to max_length over the symbols.
+	void every_string(const char *symbols, std::size_t count, std::size_t max_length)
+	{
+		Input input{};
+		check(input);
+		for (std::size_t length = 1; length <= max_length && length <= most; ++length) {
+			std::size_t counter[most] = {}; // digits in base count
+			input.size = length;
 			for (;;) {
-				input.resize(length);
 				for (std::size_t i = 0; i < length; ++i)
-					input[i] = symbols[counter[i]];
+					input.bytes[i] = symbols[counter[i]];
 				check(input);
 				std::size_t i = 0;
-				while (i < length && ++counter[i] == symbols.size())
+				while (i < length && ++counter[i] == count)
 					counter[i++] = 0;
 				if (i == length)
 					break;
@@ -143,22 +167,28 @@ struct Checker {
 
 // Decimal digit strings of the magnitudes around each point where the
 // read's arithmetic could go wrong: the two limits, the 32-bit wrap-around
-// and a digit past the limits.
+// and a digit past the limits; then twenty digits and more.
 void around_the_limits(Checker &checker)
 {
-	const unsigned long long points[] = {2147483647ULL, 2147483648ULL, 4294967295ULL,
+	const unsigned long long points[] = {2147483647ULL, 2147483648ULL,  4294967295ULL,
 					     4294967296ULL, 21474836470ULL, 21474836480ULL};
 	const char *const prefixes[] = {"", "+", "-", "00", "-00", "\t+0"};
 	const char *const suffixes[] = {"", "x", "\n", "-"};
+	char text[most];
 	for (const unsigned long long point : points)
 		for (unsigned long long m = point - 300; m <= point + 300; ++m)
 			for (const char *prefix : prefixes)
-				for (const char *suffix : suffixes)
-					checker.check(prefix + std::to_string(m) + suffix);
-	// Far past them: twenty digits and more.
+				for (const char *suffix : suffixes) {
+					std::snprintf(text, sizeof text, "%s%llu%s", prefix, m,
+						      suffix);
+					checker.check(text);
+				}
 	for (const char *prefix : prefixes)
-		for (std::size_t nines = 19; nines <= 21; ++nines)
-			checker.check(prefix + std::string(nines, '9') + "x");
+		for (int nines = 19; nines <= 21; ++nines) {
+			std::snprintf(text, sizeof text, "%s%.*sx", prefix, nines,
+				      "999999999999999999999999");
+			checker.check(text);
+		}
 }
 
 } // namespace
@@ -182,11 +212,12 @@ int main(int argc, char **argv)
 
 	// Each kind of white space, both signs, each digit and a stopper; the
 	// end of the input is at every length.
-	checker.every_string(" \t\n\v\f\r+-0123456789x", alphabet_length);
-	std::string bytes(256, '\0');
+	const char alphabet[] = " \t\n\v\f\r+-0123456789x";
+	checker.every_string(alphabet, sizeof alphabet - 1, alphabet_length);
+	char bytes[256];
 	for (int b = 0; b < 256; ++b)
-		bytes[static_cast<std::size_t>(b)] = static_cast<char>(b);
-	checker.every_string(bytes, byte_length);
+		bytes[b] = static_cast<char>(b);
+	checker.every_string(bytes, sizeof bytes, byte_length);
 	around_the_limits(checker);
 	std::fclose(checker.in);
 
