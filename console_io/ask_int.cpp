@@ -21,10 +21,11 @@ namespace {
 // Whether the end of input that in reached is a terminal that hung up (its
 // other side closed, as when a remote login drops). A read that waits at the
 // hang-up fails with EIO, but one that starts after it, or after a wait that
-// the hang-up ended, gets end of input, as Ctrl+D gives. Only a hung-up
-// terminal reports POLLHUP on its input: a pipe whose writer closed does too,
-// but it is no terminal, and a hung-up terminal's settings can no longer be
-// read (EIO) where any other file is no terminal (ENOTTY).
+// the hang-up ended, gets end of input, as Ctrl+D gives. A hung-up terminal
+// reports POLLHUP, and so does a pipe whose writer closed; of the two only
+// the terminal answers tcgetattr, or fails it with EIO once hung up, where
+// any other file is no terminal (ENOTTY). After Ctrl+D the terminal reports
+// no POLLHUP.
 bool hung_up(std::FILE *in)
 {
 #ifdef _WIN32

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "console_io.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 // Checking each printf would not be enough: the last buffered bytes only
@@ -14,11 +13,11 @@
 // The flush is made and checked on its own, not left to fclose: the Windows
 // C library's fclose returns 0 when the flush it does itself fails. The
 // reason named is the one the first failure seen left: an answer line
-// that a terminal's line buffering wrote at once (ask_int returns with
-// errno 0 for that), the flush, or the close.
+// that a terminal's line buffering wrote at once (ask_int returns with no
+// reason left, for that), the flush, or the close.
 int finish_stdout(const char *progname)
 {
-	// An earlier failure keeps its errno: the flush is not tried again.
+	// An earlier failure keeps its reason: the flush is not tried again.
 	bool failed =
 		std::ferror(stdout) != 0 || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
 	Reason reason = last_reason();
