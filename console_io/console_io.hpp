@@ -19,7 +19,8 @@ std::optional<std::int32_t> read_int(std::FILE *in);
 
 // Writes prompt to standard output, flushes it so it shows before the
 // program waits, and reads one number from standard input. When the prompt
-// cannot be written it reads nothing; when the read fails it writes no
+// cannot be written it reads nothing; when the read fails (a terminal that
+// hung up included, whose read may only have met end of input) it writes no
 // answer. Either way it writes "progname: write error: reason" or
 // "progname: read error: reason" on standard error and exits with status 1.
 std::optional<std::int32_t> ask_int(const char *progname, const char *prompt);
