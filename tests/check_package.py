@@ -72,10 +72,13 @@ def unpack(package, into):
     it must hold beside the programs, as paths relative to that folder."""
     name = package.name
     if name.endswith(".msi"):
-        # What the installer puts in its folder under Program Files.
+        # What the installer puts in its folder under Program Files (which
+        # msiextract names for the 32-bit one, and leaves out for the 64-bit).
         subprocess.run(["msiextract", "-C", str(into), str(package)], check=True,
                        stdout=subprocess.DEVNULL)
-        return into / "numprompt", ["README.md", "LICENSE"]
+        (top,) = (p for p in (into / "numprompt", into / "Program Files/numprompt")
+                  if p.is_dir())
+        return top, ["README.md", "LICENSE"]
     if name.endswith(".zip"):
         with zipfile.ZipFile(package) as z:
             z.extractall(into)
@@ -285,7 +288,7 @@ def notices_problems(package, top, notices_file, embedded):
         provides = rpm_query(package, "--provides").splitlines()
         licence = rpm_query(package, "--qf", "%{LICENSE}")
     for library in embedded.values():
-        row = notices.LIBRARIES.get(library["package"])
+        row = notices.library_row(library["package"])
         label = f"{library['package']} {library['version']}"
         if row is None:
             problems.append(f"{label} is embedded, and packaging/notices.py does not describe it")
