@@ -20,6 +20,7 @@
 # relocates the program itself) and crti.o, the compiler's crtbeginS.o, the
 # objects, then musl's libc.a, libgcc.a (on ARM with libgcc_eh.a, see below),
 # crtendS.o and musl's crtn.o.
+
 # Debian's musl folders are named by cmake/architectures.cmake's table.
 include("${PROJECT_SOURCE_DIR}/cmake/architectures.cmake")
 set(musl_arch "${arch_of_${CMAKE_SYSTEM_PROCESSOR}}")
