@@ -31,6 +31,9 @@ import sys
 import tempfile
 import zipfile
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 from check_package import RUNS as ANSWERS
 from run_case import report
 
