@@ -416,9 +416,7 @@ def main():
                 return report(package.name, rpm_sandbox_problems(
                     package, out / (package.name + ".root"), opt.emulator))
             except CannotChangeRoot as e:
-                print(f"skipped: rpm --root cannot change root here ({e}): installing "
-                      f"needs root, or user namespaces, which this system does not allow "
-                      f"user id {os.getuid()}")
+                print(f"skipped: rpm --root needs root or user namespaces: {e}")
                 return 77
         status = report("SHA256SUMS", checksum_problems(out / "pkg", names))
         embedded = embedded_libraries(opt.notices) if opt.notices else None
