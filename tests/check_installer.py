@@ -259,7 +259,7 @@ def main():
         table = msi_table(msi, "File")
         found = {row[0]: (row[4], row[5]) for row in table}
         want = {name: (version + ".0", "1033") if name.endswith(".exe") else ("", "")
-                for name in ("README.md", "LICENSE", "NOTICES",
+                for name in ("README.md", "LICENSE", "NOTICES", "divcheck.html", "tripler.html",
                              *(p + ".exe" for p, _, _ in RUNS))}
         failed = report(f"{msi.name}: File table",
                         [] if found == want else [f"versions and languages {found}, want {want}"])

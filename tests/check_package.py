@@ -58,6 +58,8 @@ PROGRAMS = ("divcheck", "tripler", "treble")
 DOC = "share/doc/numprompt/"
 # Each manual page, and the title it shows.
 PAGES = {"divcheck.1.gz": "DIVCHECK(1)", "tripler.1.gz": "TRIPLER(1)", "treble.1.gz": "TRIPLER(1)"}
+# The same pages in the Windows packages, rendered as HTML beside the README.
+HTML_PAGES = {"divcheck.html": "DIVCHECK(1)", "tripler.html": "TRIPLER(1)"}
 # What an RPM package installs, and nothing else: not the system's folders.
 RPM_FILES = sorted([f"/usr/bin/{p}" for p in PROGRAMS]
                    + [f"/usr/share/man/man1/{page}" for page in PAGES]
@@ -84,14 +86,14 @@ def unpack(package, into):
         # What the installer puts in its folder under Program Files.
         subprocess.run(["msiextract", "-C", str(into), str(package)], check=True,
                        stdout=subprocess.DEVNULL)
-        return into / "numprompt", ["README.md", "LICENSE"]
+        return into / "numprompt", ["README.md", "LICENSE", *HTML_PAGES]
     if name.endswith(".zip"):
         with zipfile.ZipFile(package) as z:
             z.extractall(into)
         # zipfile drops the executable bit; a real unzip keeps it.
         for program in PROGRAMS:
             os.chmod(into / name.removesuffix(".zip") / "bin" / (program + ".exe"), 0o755)
-        return into / name.removesuffix(".zip"), ["README.md", "LICENSE"]
+        return into / name.removesuffix(".zip"), ["README.md", "LICENSE", *HTML_PAGES]
     man = [f"share/man/man1/{page}" for page in PAGES]
     if name.endswith(".deb"):
         subprocess.run(["dpkg-deb", "-x", str(package), str(into)], check=True)
@@ -230,6 +232,21 @@ def man_problems(top):
     return problems
 
 
+def html_problems(top):
+    """Each HTML page is a whole rendered manual page: its title, and the
+    project and its version in the footer."""
+    problems = []
+    for page, title in HTML_PAGES.items():
+        if not (top / page).is_file():
+            continue
+        text = (top / page).read_text(encoding="utf-8")
+        if f"<title>{title}</title>" not in text or not text.rstrip().endswith("</html>"):
+            problems.append(f"{page}: not the rendered page {title}")
+        if not re.search(r'<td class="foot-os">numprompt \d+\.\d+\.\d+</td>', text):
+            problems.append(f"{page}: the footer does not name numprompt's version")
+    return problems
+
+
 def member_names(package):
     """The names of an archive's members (a .deb's: of its files), folders
     without their trailing slash."""
@@ -339,8 +356,7 @@ def check(package, out, opt, embedded):
     problems += [f"no bin/{p}{suffix}" for p in PROGRAMS
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
-    if not suffix:
-        problems += man_problems(top)
+    problems += html_problems(top) if suffix else man_problems(top)
     if opt.hardened:
         for program in PROGRAMS:
             shipped = top / "bin" / program
