@@ -286,6 +286,9 @@ def main():
             problems = wine.msiexec("/x", product_code)
             left = files(wine.prefix / CHOSEN_HERE) + files(wine.prefix / PROGRAM_FILES)
             problems += [f"left behind: {left}"] if left else []
+            # The folders the install made go too, once empty.
+            folders = [f for f in (CHOSEN_HERE, PROGRAM_FILES) if (wine.prefix / f).exists()]
+            problems += [f"left behind: the folder {f}" for f in folders]
             entries = wine.entries()
             problems += [f"Apps & features still shows {entries}"] if entries else []
             problems += path_problems(wine.path(), before, 2)
