@@ -126,8 +126,15 @@ class Wine:
             f"msiexec {' '.join(args)}: status {status}, want {want}; stderr {err!r}"]
 
     def registry(self, key):
-        """The subkeys and values under KEY: {subkey: {name: value}}."""
+        """The subkeys and values under KEY: {subkey: {name: value}}. reg
+        names every failure on standard error (a missing key too), so a
+        failure with no output at all is Wine's start of it failing, as in
+        run_program: such a query is run once more, and says so."""
         status, out, err, _ = self.run("reg", "query", key, "/s")
+        if status != 0 and not out and not err:
+            print(f"note: reg query {key}: status {status} with no output: "
+                  "Wine did not start reg; running it once more")
+            status, out, err, _ = self.run("reg", "query", key, "/s")
         if status != 0:
             raise RuntimeError(f"reg query {key}: status {status}, stderr {err!r}")
         keys, current = {}, None
