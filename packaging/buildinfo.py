@@ -30,6 +30,9 @@ import re
 import subprocess
 import sys
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import notices  # noqa: E402  (which package installed a file)
 
