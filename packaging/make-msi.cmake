@@ -24,5 +24,15 @@ foreach(file IN LISTS CPACK_PACKAGE_FILES)
 	if(failed)
 		message(FATAL_ERROR "make_msi.py failed on ${file}")
 	endif()
+	# Signed like the programs it holds (packaging/sign-programs.cmake).
+	if(NOT "$ENV{NUMPROMPT_AUTHENTICODE}" STREQUAL "")
+		execute_process(
+			COMMAND "${CPACK_PYTHON}" "${CPACK_AUTHENTICODE}" sign --epoch "${epoch}"
+				"$ENV{NUMPROMPT_AUTHENTICODE}" "${CPACK_PACKAGE_DIRECTORY}/${name}.msi"
+			RESULT_VARIABLE failed)
+		if(failed)
+			message(FATAL_ERROR "authenticode.py could not sign ${name}.msi")
+		endif()
+	endif()
 	message(STATUS "made ${CPACK_PACKAGE_DIRECTORY}/${name}.msi")
 endforeach()
