@@ -11,7 +11,7 @@ the exact version of every Debian package that owns a file the release
 opened or ran: each --trace FILE is the output of strace -f -e
 trace=openat,execve of a step of the release, and each absolute path in it
 (and each link on the way to the file it names) is looked up in dpkg's
-lists of installed files. To those are added the packages whose code the
+lists of installed files, but for Python distributions' metadata (METADATA). To those are added the packages whose code the
 programs embed and those of each build's compiler and linker (from
 BUILD/notices/embedded.json, packaging/notices.py). Checksums-Md5, -Sha1
 and -Sha256 list each package of DIST, as a .buildinfo lists what was built
@@ -44,6 +44,10 @@ HONOURED = ("SOURCE_DATE_EPOCH", "CXX", "CXXFLAGS", "LDFLAGS", "RC", "RCFLAGS",
             "CMAKE_TOOLCHAIN_FILE")
 DPKG_INFO = pathlib.Path("/var/lib/dpkg/info")
 TRACED = re.compile(r'\b(?:openat|execve)\((?:AT_FDCWD, )?"(/[^"]*)"')
+# The metadata of installed Python distributions, which a Python program
+# looking for one module (CMake's probe of the interpreter) reads for all of
+# them: it runs none of their code.
+METADATA = re.compile(r"\.(egg|dist)-info(/|$)")
 
 
 def build_architecture():
@@ -110,7 +114,7 @@ def traced_paths(traces):
     for trace in traces:
         for line in pathlib.Path(trace).read_text(errors="replace").splitlines():
             m = TRACED.search(line)
-            if m:
+            if m and not METADATA.search(m.group(1)):
                 paths.add(os.path.normpath(m.group(1)))
     return paths
 
