@@ -11,7 +11,8 @@ the exact version of every Debian package that owns a file the release
 opened or ran: each --trace FILE is the output of strace -f -e
 trace=openat,execve of a step of the release, and each absolute path in it
 (and each link on the way to the file it names) is looked up in dpkg's
-lists of installed files, but for Python distributions' metadata (METADATA). To those are added the packages whose code the
+lists of installed files, but for those of METADATA. To those are added
+the packages whose code the
 programs embed and those of each build's compiler and linker (from
 BUILD/notices/embedded.json, packaging/notices.py). Checksums-Md5, -Sha1
 and -Sha256 list each package of DIST, as a .buildinfo lists what was built
@@ -44,10 +45,12 @@ HONOURED = ("SOURCE_DATE_EPOCH", "CXX", "CXXFLAGS", "LDFLAGS", "RC", "RCFLAGS",
             "CMAKE_TOOLCHAIN_FILE")
 DPKG_INFO = pathlib.Path("/var/lib/dpkg/info")
 TRACED = re.compile(r'\b(?:openat|execve)\((?:AT_FDCWD, )?"(/[^"]*)"')
-# The metadata of installed Python distributions, which a Python program
-# looking for one module (CMake's probe of the interpreter) reads for all of
-# them: it runs none of their code.
-METADATA = re.compile(r"\.(egg|dist)-info(/|$)")
+# Files read that decide no byte of the packages, and that differ with who
+# builds and where: the metadata of installed Python distributions, which
+# a Python program looking for one module (CMake's probe of the
+# interpreter) reads for all of them, running none of their code; and the
+# name service's modules, loaded to look up a user.
+METADATA = re.compile(r"\.(egg|dist)-info(/|$)|/libnss_[^/]*$")
 
 
 def build_architecture():

@@ -14,7 +14,7 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 	# (mktemp -d: mode 0700, a name no one can guess beforehand). cpack
 	# copies the package through the link after the last script has run, so
 	# the folder is removed once this cpack has ended, by a watcher started
-	# here in a session of its own. The package does not hold the path, so
+	# here. The package does not hold the path, so
 	# its bytes stay the same.
 	if(CPACK_PACKAGE_DIRECTORY MATCHES " ")
 		set(tmp "$ENV{TMPDIR}")
@@ -26,14 +26,11 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 		if(failed)
 			message(FATAL_ERROR "mktemp -d could not make a private folder in ${tmp}")
 		endif()
-		# The shell's parent is this cpack.
-		execute_process(COMMAND sh -c "echo $PPID" OUTPUT_VARIABLE cpack_pid
-			OUTPUT_STRIP_TRAILING_WHITESPACE)
-		execute_process(COMMAND setsid -f sh -c
-			"while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; rm -rf -- \"$2\""
-			sh "${cpack_pid}" "${private}"
-			INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
-			COMMAND_ECHO NONE)
+		# The shell's parent is this cpack; the watcher it leaves behind
+		# outlives the shell, not the cpack.
+		execute_process(COMMAND sh -c
+			"cpack=$PPID; (trap '' HUP; while kill -0 $cpack 2>/dev/null; do sleep 0.2; done; rm -rf -- \"$1\") </dev/null >/dev/null 2>&1 &"
+			sh "${private}")
 		set(link "${private}/packages")
 		file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${link}" SYMBOLIC)
 		set(CPACK_PACKAGE_DIRECTORY "${link}")

@@ -29,6 +29,7 @@ from run_case import report
 
 DEB_LINE = re.compile(r"^Debian package: (\S+) (\S+) \((\S+)\)$", re.M)
 SOURCE_INFO = re.compile(r"^Debian binary package (\S+) (\S+) \((\S+)\)")
+HEADING = re.compile(r"^\d+\. (\S+) (\S+): (.*); in ", re.M)
 
 
 def sha256(data):
@@ -55,6 +56,14 @@ def document_problems(doc):
                                "copyrightText") if k not in p]
         if missing or not re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", p["SPDXID"]):
             problems.append(f"{p['SPDXID']}: a bad identifier or no {', '.join(missing)}")
+    refs = {i["licenseId"] for i in doc.get("hasExtractedLicensingInfos", [])
+            if i.get("extractedText")}
+    for p in doc["packages"]:
+        for field in ("licenseConcluded", "licenseDeclared"):
+            for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", p.get(field, "")):
+                if ref not in refs:
+                    problems.append(f"{p['SPDXID']}: {ref} has no text in "
+                                    "hasExtractedLicensingInfos")
     given = doc["documentNamespace"]
     blank = dict(doc, documentNamespace="")
     digest = sha256(json.dumps(blank, sort_keys=True).encode())
@@ -116,6 +125,16 @@ def main():
             notices = next((p for p in (top / "NOTICES", top / "share/doc/numprompt/NOTICES")
                             if p.is_file()), None)
             covered = set(DEB_LINE.findall(notices.read_text())) if notices else set()
+            # The licence of each library, in the document as in the NOTICES.
+            headings = set(HEADING.findall(notices.read_text())) if notices else set()
+            for program in programs:
+                for i in related(doc, program["SPDXID"], "STATIC_LINK"):
+                    library = by_id[i]
+                    said = (library["name"], library["versionInfo"].split(":")[-1].rsplit("-", 1)[0],
+                            library["licenseConcluded"])
+                    if said not in headings:
+                        problems.append(f"{name}: {i} is under {library['licenseConcluded']}, "
+                                        "which its NOTICES heading does not say")
             if covered != embeds:
                 problems.append(f"{name}: its NOTICES covers {sorted(covered)}, the document "
                                 f"says its programs embed {sorted(embeds)}")

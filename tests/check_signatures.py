@@ -31,7 +31,7 @@ def flipped(path, into):
     """A copy of path with its middle byte inverted."""
     data = bytearray(path.read_bytes())
     data[len(data) // 2] ^= 0xFF
-    copy = into / ("flipped-" + path.name)
+    copy = into / f"flipped-{path.parent.name}-{path.name}"
     copy.write_bytes(data)
     return copy
 
@@ -91,7 +91,7 @@ def main():
             shown = path.relative_to(tmp) if path.is_relative_to(tmp) else path.name
             if not ok(path):
                 problems.append(f"{shown}: its signature does not verify")
-            if ok(flipped(path, path.parent)):
+            if ok(flipped(path, tmp)):
                 problems.append(f"{shown}: its signature still verifies with a byte flipped")
             checked += 1
     print(f"check_signatures.py: {checked} signed files checked")
