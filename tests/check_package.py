@@ -312,16 +312,16 @@ def notices_problems(package, top, notices_file, embedded):
         headings = re.findall(rf"^\d+\. {re.escape(row['name'])} "
                               rf"{re.escape(notices.upstream(library['version']))}: (.*); in ",
                               text, re.M)
-        for licence in library["licences"]:
-            if not any(licence in h.split(" AND ") for h in headings):
-                problems.append(f"{notices_file}: the heading of {label} leaves out {licence}")
+        for part in library["licences"]:
+            if not any(part in h.split(" AND ") for h in headings):
+                problems.append(f"{notices_file}: the heading of {label} leaves out {part}")
         source = f"{library['source']} (= {library['source_version']})"
         if name.endswith(".deb"):
             if f"Debian package {label}," not in copyright:
                 problems.append(f"the copyright file has no stanza for {label}")
             header = re.match(r"(?:.+\n)*?License: (.*)\n", copyright)
-            for licence in library["licences"]:
-                short = notices.dep5_licence(licence)
+            for part in library["licences"]:
+                short = notices.dep5_licence(part)
                 if not header or short not in header.group(1).split(" and ") or \
                         not re.search(rf"^License: {re.escape(short)}\n ", copyright, re.M):
                     problems.append(f"the copyright file has no licence {short} for {label}, "
