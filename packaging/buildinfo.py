@@ -19,7 +19,7 @@ and -Sha256 list each package of DIST, as a .buildinfo lists what was built
 (not the source tarball, which a build from the unpacked tarball does not
 have); Architecture, the Debian architectures of its .deb packages.
 Environment holds LC_ALL, which the release sets, and each variable of
-HONOURED that is set. Nothing in it depends on the machine's clock or
+HONOURED that is set (not empty). Nothing in it depends on the machine's clock or
 paths, nor on the order in which the steps ran.
 
 compare: for each package a release's .buildinfo lists, the version here,
@@ -163,7 +163,7 @@ def write(opt):
             f"Build-Architecture: {arch}",
             "Environment:",
             ' LC_ALL="C"']
-    out += [f' {name}="{os.environ[name]}"' for name in HONOURED if name in os.environ]
+    out += [f' {name}="{os.environ[name]}"' for name in HONOURED if os.environ.get(name)]
     out.append("Installed-Build-Depends:")
     names = sorted(depends)
     out += [f" {n} (= {depends[n]})" + ("," if i < len(names) - 1 else "")
@@ -219,7 +219,7 @@ def compare(opt):
         if here != version:
             differences.append(f"{name}: {here or 'not installed'} here, {version} in the release")
     for name in HONOURED:
-        here, there = os.environ.get(name), environment.get(name)
+        here, there = os.environ.get(name) or None, environment.get(name)
         if here != there:
             show = lambda v: "unset" if v is None else f'"{v}"'
             differences.append(f"environment {name}: {show(here)} here, {show(there)} "
