@@ -12,24 +12,39 @@ namespace its content gives; it must describe every package of DIST once,
 with its SHA-256, and the source tarball by name; each package,
 unpacked, must hold exactly the programs the document says it contains,
 byte for byte; and the libraries those programs embed must be exactly the
-ones the package's NOTICES covers. DIST/numprompt-VERSION.buildinfo must
-list the SHA-256 of the same packages and the exact Debian version of each
-of those libraries.
+ones the package's NOTICES covers, under the licence its heading says
+(each LicenseRef- with its text). DIST/numprompt-VERSION.buildinfo must
+have the fields deb-buildinfo(5) requires, list the MD5, SHA-1 and SHA-256
+of the same packages and the exact Debian version of each of those
+libraries, and of the packages of wixl and the libraries it loads.
 """
 
 import hashlib
 import json
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 import tempfile
 
-from check_package import unpack
+from check_package import notices, unpack
 from run_case import report
 
 DEB_LINE = re.compile(r"^Debian package: (\S+) (\S+) \((\S+)\)$", re.M)
 SOURCE_INFO = re.compile(r"^Debian binary package (\S+) (\S+) \((\S+)\)")
+# The fields deb-buildinfo(5) requires.
+REQUIRED = ("Format", "Source", "Binary", "Architecture", "Version", "Checksums-Md5",
+            "Checksums-Sha1", "Checksums-Sha256", "Build-Architecture",
+            "Installed-Build-Depends", "Environment")
 HEADING = re.compile(r"^\d+\. (\S+) (\S+): (.*); in ", re.M)
+
+
+def loaded_packages(program):
+    """The Debian packages of program and of the shared libraries it loads."""
+    paths = [program] + re.findall(r"=> (/\S+)", subprocess.run(
+        ["ldd", program], capture_output=True, text=True, check=False).stdout)
+    return {p for p in map(notices.owner, paths) if p}
 
 
 def sha256(data):
@@ -92,7 +107,7 @@ def main():
     version = doc["name"].removeprefix("numprompt-")
     source = f"numprompt-{version}.tar.gz"
     files = sorted(p.name for p in dist.iterdir() if p.is_file() and p.name not in
-                   ("SHA256SUMS", boms[0].name, infos[0].name, source))
+                   ("SHA256SUMS", "SHA256SUMS.asc", boms[0].name, infos[0].name, source))
     if sorted(described) != sorted(files + [source]):
         problems.append(f"describes {sorted(described)}, want {sorted(files + [source])}")
 
@@ -141,11 +156,21 @@ def main():
             libraries_used |= embeds
 
     text = infos[0].read_text()
-    listed = {n: s for s, n in re.findall(r"^ ([0-9a-f]{64}) \d+ (\S+)$", text, re.M)}
-    want = {n: sha256((dist / n).read_bytes()) for n in files}
-    if listed != want:
-        problems.append(f"{infos[0].name}: Checksums-Sha256 lists {sorted(listed)}, "
-                        f"not the SHA-256 of {files}")
+    fields = re.findall(r"^([A-Za-z0-9-]+):", text, re.M)
+    missing = [f for f in REQUIRED if f not in fields]
+    if missing:
+        problems.append(f"{infos[0].name}: no {', '.join(missing)} field")
+    for field, algorithm in (("Md5", hashlib.md5), ("Sha1", hashlib.sha1),
+                             ("Sha256", hashlib.sha256)):
+        block = re.search(rf"^Checksums-{field}:\n((?: .*\n)*)", text, re.M)
+        listed = {n: (s, int(z)) for s, z, n in
+                  re.findall(r"^ ([0-9a-f]+) (\d+) (\S+)$", block.group(1) if block else "",
+                             re.M)}
+        want = {n: (algorithm((dist / n).read_bytes()).hexdigest(), (dist / n).stat().st_size)
+                for n in files}
+        if listed != want:
+            problems.append(f"{infos[0].name}: Checksums-{field} lists {sorted(listed)}, "
+                            f"not the digests and sizes of {files}")
     depends = dict(re.findall(r"^ (\S+) \(= (\S+)\),?$", text, re.M))
     arch = re.search(r"^Build-Architecture: (\S+)$", text, re.M)
     for package, version, architecture in sorted(libraries_used):
@@ -154,6 +179,14 @@ def main():
         if depends.get(key) != version:
             problems.append(f"{infos[0].name}: lists {key} as {depends.get(key)}, "
                             f"the programs embed {version}")
+    # The toolchain record is found from what the release ran: wixl, which
+    # writes the installer, with the libraries it loads.
+    if any(n.endswith(".msi") for n in files) and shutil.which("wixl"):
+        for package in sorted(loaded_packages(shutil.which("wixl"))):
+            name = package.removesuffix(":" + arch.group(1)) if arch else package
+            if name not in depends:
+                problems.append(f"{infos[0].name}: does not list {name}, whose library "
+                                "wixl loads")
     print(f"{boms[0].name}: {len(doc['packages'])} elements, "
           f"{len(doc['relationships'])} relationships; {infos[0].name}: "
           f"{len(depends)} packages")
