@@ -31,6 +31,7 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 		execute_process(COMMAND sh -c
 			"cpack=$PPID; (trap '' HUP; while kill -0 $cpack 2>/dev/null; do sleep 0.2; done; rm -rf -- \"$1\") </dev/null >/dev/null 2>&1 &"
 			sh "${private}")
+		file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}")
 		set(link "${private}/packages")
 		file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${link}" SYMBOLIC)
 		set(CPACK_PACKAGE_DIRECTORY "${link}")
