@@ -14,13 +14,22 @@ path outside the build folder (--build), is code of others that the
 program embeds; a shared library is not. Each such path is traced to the Debian package that
 installed it (dpkg -S, after following links), whose version, source
 package and copyright file come from dpkg-query. LIBRARIES below says what
-to call each package's code and under which licence it is; a package that
+to call each package's code and the licence it declares; a package that
 is not in it stops the build, naming it.
+
+Each object linked has its licence: the object names its source file (its
+debug information holds the compilation unit's path), and where the
+package's copyright file is machine-readable, the Files paragraph that
+matches the path gives it. An object that names no source, or a package
+whose copyright file is in another format, has the declared licence. A
+library's licence is the conjunction of its objects' (object_licences).
 
 Written into DIR:
   NOTICES         for each embedded library: where it came from, its
-                  licence, the copyright file of its Debian package as
-                  Debian ships it, and the licence texts that file refers to
+                  licence and which source files are under which, the
+                  copyright file of its Debian package as Debian ships it,
+                  and the licence texts that file refers to (each file and
+                  text once)
   copyright       the Debian package's copyright file, machine-readable
   deb-control     the control fields Static-Built-Using and Built-Using
   rpm.cmake       the RPM package's License and Provides: bundled(...)
@@ -40,8 +49,8 @@ import sys
 import textwrap
 
 # The Debian packages whose code a program may embed, by package name
-# (without architecture): the library's own name, its licence (an SPDX
-# expression), whether that licence needs the source kept available (then
+# (without architecture): the library's own name, its declared licence (an
+# SPDX expression), whether that licence needs the source kept available (then
 # the .deb names the source in Built-Using, and the notices say where it
 # is), its main copyright line for the .deb's copyright file, and the
 # licence texts in /usr/share/common-licenses that the package's copyright

@@ -362,6 +362,14 @@ def check(package, out, opt, embedded):
     problems += run_problems(opt.emulator, top / "bin", ["tripler"] if suffix else RUNS, suffix)
     if embedded is not None:
         problems += notices_problems(package, top, notices_file, embedded)
+    if package.name.endswith(".msi"):
+        # An elevated install by a user who is not an administrator keeps
+        # only these properties: the folder chosen must be one.
+        table = subprocess.run(["msiinfo", "export", str(package), "Property"],
+                               capture_output=True, text=True, check=True).stdout
+        secure = re.search(r"^SecureCustomProperties\t(.*)$", table, re.M)
+        if not secure or "INSTALLDIR" not in secure.group(1).split(";"):
+            problems.append("SecureCustomProperties does not list INSTALLDIR")
     if package.name.endswith(".rpm"):
         problems += rpm_header_problems(package, embedded)
         problems += rpm_sandbox_problems(package, out / (package.name + ".root"), opt.emulator)
