@@ -475,7 +475,7 @@ def copyright_text(holder, body, contact, programs, libraries):
         out += [" The copyright file of each library's Debian package, and the licence",
                 " texts it refers to, are in /usr/share/doc/numprompt/NOTICES."]
         copyrights = list(dict.fromkeys(l["copyright"] for l in libraries.values()))
-        out.append(" Their copyright holders: " + "; ".join(copyrights) + ".")
+        out.append(" Their copyright holders: " + "; ".join(copyrights).rstrip(".") + ".")
     out += ["", "Files: *", f"Copyright: {holder}", "License: Expat"]
     for name, text in names.items():
         out += ["", f"License: {name}", cont(text)]
