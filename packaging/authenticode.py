@@ -18,8 +18,9 @@ after EPOCH stops the release before it builds; one line names the cause.
 sign: signs each FILE in place with SHA-256 (Debian's osslsigncode), with
 the signing time EPOCH, the release's SOURCE_DATE_EPOCH: the same file,
 bundle and EPOCH give the same bytes with an RSA key (its PKCS#1 v1.5
-signatures are deterministic; ECDSA's are not). Only options that osslsigncode 2.5 (Debian
-12) has are used: sign, -pkcs12, -readpass, -h, -n, -time, -in, -out.
+signatures are deterministic; ECDSA's are not). Only options that
+osslsigncode 2.5 (Debian 12) has are used: sign, -pkcs12, -readpass, -h,
+-n, -time, -in, -out.
 The password goes to osslsigncode in a file of a private folder, never on
 a command line that other users of the machine could read.
 """

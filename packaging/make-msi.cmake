@@ -3,7 +3,8 @@
 # Run by cpack after the ZIP generator of a Windows build, once the .zip is
 # normalized and before SHA256SUMS is written: makes the Windows installer
 # from the .zip, beside it in the package folder, under the same name
-# (packaging/make_msi.py says how).
+# (packaging/make_msi.py says how), and signs it when packaging/release was
+# given --authenticode (NUMPROMPT_AUTHENTICODE names the bundle).
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(epoch STREQUAL "")
 	string(TIMESTAMP epoch "%s" UTC)
