@@ -3,7 +3,7 @@
 # The Linux release programs: linked static-pie against musl
 # (cmake/musl.cmake), so one binary starts on any Linux of its architecture
 # whatever its C library, and hardened as distributions build theirs. The
-# release and arm64 presets turn it on; debug, sanitizer and valgrind builds
+# release and Linux cross presets turn it on; debug, sanitizer and valgrind builds
 # keep the ordinary dynamic link against the GNU C library, so the code is
 # tested against both.
 option(NUMPROMPT_STATIC_PIE "Link the programs static-pie and harden them" OFF)

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
 # Builds every program of the build against Debian's musl (musl-dev, or
-# musl-dev:arm64 for the cross build), linked static-pie with the compiler's
+# musl-dev:ARCH for a cross build), linked static-pie with the compiler's
 # own start files and libgcc: no part of the GNU C library is in them.
 # Included by hardening.cmake for the release programs.
 #
@@ -18,14 +18,22 @@
 # The link names every file, where Debian's packages put it (a link map then
 # shows each one's package): musl's rcrt1.o (the static-pie start, which
 # relocates the program itself) and crti.o, the compiler's crtbeginS.o, the
-# objects, then musl's libc.a, libgcc.a, crtendS.o and musl's crtn.o.
-set(musl_triple "${CMAKE_SYSTEM_PROCESSOR}-linux-musl")
-set(MUSL_LIBDIR "/usr/lib/${musl_triple}" CACHE PATH "Where musl's libc.a and start files are")
-set(MUSL_INCLUDEDIR "/usr/include/${musl_triple}" CACHE PATH "Where musl's headers are")
+# objects, then musl's libc.a, libgcc.a (on ARM with libgcc_eh.a, see below),
+# crtendS.o and musl's crtn.o.
+
+# Debian's musl folders are named by cmake/architectures.cmake's table.
+include("${PROJECT_SOURCE_DIR}/cmake/architectures.cmake")
+set(musl_arch "${arch_of_${CMAKE_SYSTEM_PROCESSOR}}")
+if(NOT musl_arch)
+	message(FATAL_ERROR "cmake/architectures.cmake has no row for the processor "
+		"${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+set(MUSL_LIBDIR "/usr/lib/${arch_${musl_arch}_musl}" CACHE PATH "Where musl's libc.a and start files are")
+set(MUSL_INCLUDEDIR "/usr/include/${arch_${musl_arch}_musl}" CACHE PATH "Where musl's headers are")
 if(NOT EXISTS "${MUSL_LIBDIR}/libc.a" OR NOT EXISTS "${MUSL_LIBDIR}/rcrt1.o"
 		OR NOT EXISTS "${MUSL_INCLUDEDIR}/stdio.h")
-	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-		set(package "musl-dev:arm64 (after dpkg --add-architecture arm64 and apt-get update)")
+	if(CMAKE_CROSSCOMPILING)
+		set(package "musl-dev:${musl_arch} (after dpkg --add-architecture ${musl_arch} and apt-get update)")
 	else()
 		set(package "musl-dev")
 	endif()
@@ -68,5 +76,16 @@ target_compile_options(hardening INTERFACE ${musl_compile_options})
 # Every executable of the build links so; -nostdlib keeps the compiler's
 # default start files and libraries (the GNU C library's) out.
 target_link_options(hardening INTERFACE -nostdlib)
+set(musl_libraries "${MUSL_LIBDIR}/libc.a ${libgcc}")
+# On ARM, GCC's link rules leave out the no-interpreter part of -static-pie
+# (the program would keep an interpreter entry and not start), so it is
+# asked for by name; and musl's libc.a calls the ARM unwinding routines
+# (__aeabi_unwind_cpp_pr0), which are in libgcc_eh.a, itself calling back
+# into libc.a: the three are searched as a group.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+	target_link_options(hardening INTERFACE "LINKER:--no-dynamic-linker")
+	compiler_file(libgcc_eh -print-file-name=libgcc_eh.a)
+	set(musl_libraries "-Wl,--start-group ${musl_libraries} ${libgcc_eh} -Wl,--end-group")
+endif()
 set(CMAKE_CXX_LINK_EXECUTABLE
-	"<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${MUSL_LIBDIR}/rcrt1.o ${MUSL_LIBDIR}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${MUSL_LIBDIR}/libc.a ${libgcc} ${crtend} ${MUSL_LIBDIR}/crtn.o")
+	"<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${MUSL_LIBDIR}/rcrt1.o ${MUSL_LIBDIR}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${musl_libraries} ${crtend} ${MUSL_LIBDIR}/crtn.o")

@@ -27,12 +27,28 @@ else()
 	# need no other package; a dynamic build would need its dependencies
 	# named. rpmbuild (Debian's rpm) makes the RPM package.
 	set(CPACK_GENERATOR TGZ)
+	# The names Debian and the RPM systems give the programs' architecture
+	# (cmake/architectures.cmake), not the machine's that packs them. RPM
+	# systems have no name for some (32-bit ARMv5): those get no RPM package.
+	include(cmake/architectures.cmake)
+	set(package_arch "${arch_of_${CMAKE_SYSTEM_PROCESSOR}}")
+	set(rpm_arch "")
+	if(package_arch)
+		set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${package_arch})
+		if(NOT arch_${package_arch}_rpm STREQUAL "-")
+			set(rpm_arch ${arch_${package_arch}_rpm})
+		endif()
+	endif()
 	if(NUMPROMPT_STATIC_PIE)
 		list(APPEND CPACK_GENERATOR DEB)
 		# packaging/release sets NUMPROMPT_RELEASE: a release without its
 		# RPM package is refused, a build of one's own goes on without it.
-		find_program(RPMBUILD rpmbuild)
-		if(RPMBUILD)
+		if(rpm_arch)
+			find_program(RPMBUILD rpmbuild)
+		endif()
+		if(NOT rpm_arch)
+			message(STATUS "RPM systems have no name for ${CMAKE_SYSTEM_PROCESSOR}: no RPM package")
+		elseif(RPMBUILD)
 			list(APPEND CPACK_GENERATOR RPM)
 		elseif("$ENV{NUMPROMPT_RELEASE}" STREQUAL "1")
 			message(FATAL_ERROR "rpmbuild not found (Debian package rpm): "
@@ -108,6 +124,12 @@ set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/normalize-packages
 # A Windows build also makes its installer, from the finished .zip.
 if(WIN32)
 	list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/make-msi.cmake")
+	# The installer is for the programs' processor, as Windows names it.
+	if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+		set(CPACK_NUMPROMPT_MSI_ARCH x64)
+	else()
+		set(CPACK_NUMPROMPT_MSI_ARCH x86)
+	endif()
 endif()
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
 set(CPACK_PYTHON "${Python3_EXECUTABLE}")
@@ -118,12 +140,6 @@ set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The architecture of the programs, not of the machine that packs them.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-	set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-	set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small console programs that ask for one whole number")
@@ -144,7 +160,7 @@ manual pages give each message in English.")
 # cpack has stripped the programs with the target's strip; rpm's own
 # post-install scripts would run the host's, so they are skipped.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_ARCHITECTURE "${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_RPM_PACKAGE_ARCHITECTURE "${rpm_arch}")
 set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)

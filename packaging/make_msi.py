@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: MIT
 """Builds the Windows installer from the Windows .zip.
 
-usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH ZIP MSI
+usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH
+                   [--arch x64|x86] ZIP MSI
 
 The installer holds exactly the files of the .zip (its bin/ and the
 documents beside it), built from packaging/numprompt.wxs by Debian's wixl,
@@ -22,6 +23,9 @@ then finished with msibuild:
   INSTALLDIR once the folders are resolved;
 - INSTALLDIR is added to SecureCustomProperties, so that an elevated
   install keeps the folder chosen.
+--arch is the Windows the .zip's programs are for (x64 unless given): the
+installer is for that processor, with its own upgrade code, and installs
+into that processor's Program Files.
 The result is the same bytes for the same .zip, version and EPOCH: wixl
 stamps the database with the clock, so it runs at EPOCH (Debian's
 faketime, clock frozen, UTC); the cabinet records each file's time, so the
@@ -43,15 +47,23 @@ import uuid
 import zipfile
 
 HERE = pathlib.Path(__file__).resolve().parent
-# The namespace of the product and package codes: the upgrade code in
-# numprompt.wxs, which stays the same for every version.
-NAMESPACE = uuid.UUID("0B803926-4CC9-4DC8-96D9-9436A856D474")
+# What differs between the x64 and the x86 installer: wixl's processor
+# name; the upgrade code, which stays the same for every version of each and
+# is the namespace of its product and package codes; the Program Files
+# folder; whether the components are 64-bit (the registry view of the
+# recorded folder too); and the platform in the summary information.
+ARCHES = {
+    "x64": {"wixl": "x64", "upgrade": "0B803926-4CC9-4DC8-96D9-9436A856D474",
+            "folder": "ProgramFiles64Folder", "win64": "yes", "platform": "x64"},
+    "x86": {"wixl": "x86", "upgrade": "E6B166D6-620E-4E55-A688-1E346276DFB1",
+            "folder": "ProgramFilesFolder", "win64": "no", "platform": "Intel"},
+}
 # The component of divcheck.exe carries the PATH entry (numprompt.wxs).
 PATH_COMPONENT = "divcheck.exe"
 
 
-def guid(text):
-    return "{" + str(uuid.uuid5(NAMESPACE, text)).upper() + "}"
+def guid(namespace, text):
+    return "{" + str(uuid.uuid5(uuid.UUID(namespace), text)).upper() + "}"
 
 
 def file_version(data):
@@ -102,9 +114,11 @@ def main():
     ap.add_argument("--manufacturer", required=True)
     ap.add_argument("--summary", required=True)
     ap.add_argument("--epoch", type=int, required=True)
+    ap.add_argument("--arch", choices=sorted(ARCHES), default="x64")
     ap.add_argument("zip", type=pathlib.Path)
     ap.add_argument("msi", type=pathlib.Path)
     opt = ap.parse_args()
+    arch = ARCHES[opt.arch]
     wixl = tool("wixl", "wixl")
     msibuild = tool("msibuild", "msitools")
     faketime = tool("faketime", "faketime")
@@ -131,11 +145,14 @@ def main():
             "Version": opt.version,
             "Manufacturer": opt.manufacturer,
             "Summary": opt.summary,
-            "ProductCode": guid("product " + opt.version),
+            "ProductCode": guid(arch["upgrade"], "product " + opt.version),
+            "UpgradeCode": arch["upgrade"],
+            "ProgramFilesFolder": arch["folder"],
+            "Win64": arch["win64"],
             "Payload": payload.name,  # wixl takes sources relative to where it runs
         }
         out = pathlib.Path(tmp) / "out.msi"
-        subprocess.run(frozen + [wixl, "-a", "x64", "-o", str(out)]
+        subprocess.run(frozen + [wixl, "-a", arch["wixl"], "-o", str(out)]
                        + [a for k, v in defines.items() for a in ("-D", f"{k}={v}")]
                        + [str(HERE / "numprompt.wxs")], cwd=tmp, env=env, check=True)
 
@@ -178,8 +195,9 @@ def main():
                            f"`Language` = {quote(language)} WHERE `File` = {quote(name)}")
         # The package code names this very package: the version and every
         # byte it installs.
-        summary = ["-s", f"numprompt {opt.version}: {opt.summary}", opt.manufacturer, "x64;1033",
-                   guid(f"package {opt.version} {contents.hexdigest()}")]
+        summary = ["-s", f"numprompt {opt.version}: {opt.summary}", opt.manufacturer,
+                   f"{arch['platform']};1033",
+                   guid(arch["upgrade"], f"package {opt.version} {contents.hexdigest()}")]
         # (msibuild takes -s alone.)
         subprocess.run(frozen + [msibuild, str(out)] + summary, env=env, check=True)
         subprocess.run(frozen + [msibuild, str(out)] + [a for q in queries for a in ("-q", q)],

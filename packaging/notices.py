@@ -67,18 +67,30 @@ GCC = {"spdx": "GPL-3.0-or-later WITH GCC-exception-3.1", "keep_source": False,
        "texts": ["GPL-3"], "copyright": "Free Software Foundation, Inc."}
 LIBRARIES = {
     "libc6-dev": dict(LGPL, name="glibc", copyright="Free Software Foundation, Inc."),
-    "libc6-dev-arm64-cross": dict(LGPL, name="glibc", copyright="Free Software Foundation, Inc."),
     "musl-dev": {"name": "musl", "spdx": "MIT", "keep_source": False, "texts": [],
                  "copyright": "2005-2020 Rich Felker, et al."},
     "libgcc-12-dev": dict(GCC, name="libgcc"),
-    "libgcc-12-dev-arm64-cross": dict(GCC, name="libgcc"),
     "libstdc++-12-dev": dict(GCC, name="libstdc++"),
-    "libstdc++-12-dev-arm64-cross": dict(GCC, name="libstdc++"),
     "gcc-mingw-w64-x86-64-posix": dict(GCC, name="libgcc"),
     "g++-mingw-w64-x86-64-posix": dict(GCC, name="libstdc++"),
     "mingw-w64-x86-64-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
                              "texts": [], "copyright": "2009, 2010 by the mingw-w64 project"},
 }
+# Debian's cross packages hold the native package's library for another
+# architecture (libgcc-12-dev-armhf-cross), and the MinGW-w64 packages for
+# 32-bit Windows are those for 64-bit under another name (mingw-w64-i686-dev):
+# each is described by the row of the package it is a build of.
+SAME_LIBRARY = [(re.compile(r"-[a-z0-9]+-cross$"), ""), (re.compile(r"mingw-w64-i686"),
+                                                         "mingw-w64-x86-64")]
+
+
+def library_row(package):
+    """LIBRARIES' row for a Debian package (its name without :ARCH), or None."""
+    for pattern, replacement in SAME_LIBRARY:
+        package = pattern.sub(replacement, package)
+    return LIBRARIES.get(package)
+
+
 COMMON_LICENSES = pathlib.Path("/usr/share/common-licenses")
 RULE = "=" * 72
 THIN = "-" * 72
@@ -335,7 +347,7 @@ def gather(programs, tools, build):
                 sys.exit(f"notices.py: {name} embeds {path}, which no Debian package installed")
             if package not in libraries:
                 info = describe(package)
-                row = LIBRARIES.get(info["package"])
+                row = library_row(info["package"])
                 if row is None:
                     unknown.append(f"{info['package']} ({path}, in {name})")
                     row = {}

@@ -38,24 +38,44 @@ from run_case import report
 # without a parameter list, as the GNU C library does.)
 OURS = re.compile(r"^(main$|read_int\(|ask_int\(|finish_stdout\(|report_error\(|"
                   r"\(anonymous namespace\)::)")
-# A call or a tail call: x86-64 call/jmp, AArch64 bl/b.
-CALL = re.compile(r"\b(?:call|jmp|bl|b)\s+[0-9a-f]+ <([^+>]+)")
+# A call or a tail call: x86 call/jmp, ARM and PowerPC bl/blx/b, S/390
+# brasl/jg.
+CALL = re.compile(r"\b(?:call|jmp|bl|blx|b|jg|brasl\s+%r\d+,)\s*[0-9a-f]+ <([^+>]+)")
 # AArch64: the instructions that sign the return address, and a save of the
 # return address.
 SIGN = ("paciasp", "pacibsp")
 SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
-# Stack clash, per architecture: a fixed frame (its size, in hex, or in
-# decimal where AArch64 saves x29 and x30 with a pre-indexed store), one of
-# variable size, a probe, and the size from which GCC must probe (x86-64: a
-# page; AArch64: its 64 KiB guard less the 1 KiB a caller may use).
-FRAME = {"x86-64": re.compile(r"\bsub\s+\$0x(?P<hex>[0-9a-f]+),%rsp"),
+# The instruction sets, by the Machine field readelf shows.
+FAMILY = {"Advanced Micro Devices X86-64": "x86", "Intel 80386": "x86", "AArch64": "AArch64",
+          "ARM": "ARM", "PowerPC64": "PowerPC", "IBM S/390": "S/390"}
+# Stack clash, per instruction set: a fixed frame (its size: in hex, or in
+# decimal where the disassembly writes it so, as where AArch64 saves x29
+# and x30 with a pre-indexed store), one of variable size, a probe, and the
+# size from which GCC must probe (AArch64: its 64 KiB guard less the 1 KiB
+# a caller may use; elsewhere a page). ARM probes below the stack pointer
+# through ip or lr before it moves it; PowerPC allocates with a store of
+# the back chain at the new stack pointer (a frame too large for the
+# instruction's offset, or of variable size, goes through a register), and
+# probes with a loop of such stores of a copy of the old one (r0, r8...)
+# a page at a time; S/390 probes with a compare of r0 against the
+# stack.
+FRAME = {"x86": re.compile(r"\bsub\s+\$0x(?P<hex>[0-9a-f]+),%[re]sp"),
          "AArch64": re.compile(r"\bsub\s+sp, sp, #0x(?P<hex>[0-9a-f]+)(?P<lsl12>, lsl #12)?"
-                               r"|\bstp\s+x29, x30, \[sp, #-(?P<dec>\d+)\]!")}
-VARIABLE_FRAME = {"x86-64": re.compile(r"\bsub\s+%r[a-z0-9]+,%rsp"),
-                  "AArch64": re.compile(r"\bsub\s+sp, sp, x\d+")}
-PROBE = {"x86-64": re.compile(r"\bor[lq]?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%rsp\)"),
-         "AArch64": re.compile(r"\bstr\s+xzr, \[sp")}
-GUARD = {"x86-64": 4096, "AArch64": 64 * 1024 - 1024}
+                               r"|\bstp\s+x29, x30, \[sp, #-(?P<dec>\d+)\]!"),
+         "ARM": re.compile(r"\bsub(?:\.w)?\s+sp, (?:sp, )?#(?P<dec>\d+)"),
+         "PowerPC": re.compile(r"\bstdu\s+r\d+,-(?P<dec>\d+)\(r1\)"),
+         "S/390": re.compile(r"\b(?:lay|aghi)\s+%r15,-(?P<dec>\d+)(?:\(%r15\))?")}
+VARIABLE_FRAME = {"x86": re.compile(r"\bsub\s+%[re][a-z0-9]+,%[re]sp"),
+                  "AArch64": re.compile(r"\bsub\s+sp, sp, x\d+"),
+                  "ARM": re.compile(r"\bsub(?:\.w)?\s+sp, (?:sp, )?r\d+"),
+                  "PowerPC": re.compile(r"\bstdux\s+r\d+,r1,r\d+"),
+                  "S/390": re.compile(r"\bsgrk?\s+%r15,")}
+PROBE = {"x86": re.compile(r"\bor[lq]?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%[re]sp\)"),
+         "AArch64": re.compile(r"\bstr\s+xzr, \[sp"),
+         "ARM": re.compile(r"\bstr(?:\.w)?\s+r0, \[(?:ip|lr)\b"),
+         "PowerPC": re.compile(r"\bstdu\s+r(?!1,)\d+,-\d+\(r1\)"),
+         "S/390": re.compile(r"\bcg\s+%r0,\d+\(%r15\)")}
+GUARD = {"x86": 4096, "AArch64": 64 * 1024 - 1024, "ARM": 4096, "PowerPC": 4096, "S/390": 4096}
 
 
 def machine_in(readelf_output):
@@ -111,7 +131,7 @@ def functions(objdump, path):
 def stack_clash_problems(ours, machine):
     """Each frame that needs stack-clash probes has them; also returns the
     largest fixed frame."""
-    arch = "AArch64" if machine == "AArch64" else "x86-64"
+    arch = FAMILY[machine]
     problems, largest = [], 0
     for name, body in sorted(ours.items()):
         probed = any(PROBE[arch].search(insn) for insn in body)
@@ -139,6 +159,8 @@ def code_problems(path, machine, objdump="objdump"):
         return [f"{objdump} cannot read it: {e.stderr.strip()}"], 0, []
     if not ours:
         return ["none of the project's functions found: stripped, or a foreign objdump"], 0, []
+    if machine not in FAMILY:
+        return [f"machine {machine}: no instruction patterns for it here"], 0, []
     calls = {c for body in ours.values() for insn in body for c in CALL.findall(insn)}
     problems, largest = stack_clash_problems(ours, machine)
     if "__stack_chk_fail" not in calls:

@@ -7,11 +7,11 @@ user's choice (with a space in its path), an upgrade that names no folder
 and must stay in that one, a refused downgrade, and removal by product
 code, as Apps & features removes it.
 
-usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER
+usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER ARCH
 
 The packages are made with cpack as check_package.py makes them; a second
 installer, of the next patch version, is made from the same .zip with
-MAKE-MSI (packaging/make_msi.py). PREFIX is the Wine prefix, made afresh
+MAKE-MSI (packaging/make_msi.py) for ARCH (x64 or x86). PREFIX is the Wine prefix, made afresh
 (whatever it held is removed first) and removed at the end, with every
 Wine process of it.
 
@@ -24,6 +24,7 @@ SIGTERM, it still kills what runs in the prefix and removes it.
 
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -52,6 +53,10 @@ RUNS = [(program, given.decode().strip(), want.replace(b"\n", b"\r\n"))
 # a Unix exit status keeps its low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
 TIME_LIMIT = 60
+# Per processor: the Program Files folder the installer installs under, and
+# its platform and language.
+PLATFORMS = {"x64": ("ProgramFiles64Folder", "x64;1033"),
+             "x86": ("ProgramFilesFolder", "Intel;1033")}
 TOTAL_TIME_LIMIT = 300
 
 
@@ -230,7 +235,7 @@ def main():
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, out_of_time)
     signal.alarm(TOTAL_TIME_LIMIT)
-    cpack, config, make_msi, version, prefix, wine_, server = sys.argv[1:]
+    cpack, config, make_msi, version, prefix, wine_, server, arch = sys.argv[1:]
     major, minor, patch = version.split(".")
     newer = f"{major}.{minor}.{int(patch) + 1}"
     prefix = pathlib.Path(prefix)
@@ -247,7 +252,8 @@ def main():
                        for i in z.infolist() if not i.is_dir()}
         upgrade = tmp / f"numprompt-{newer}.msi"
         subprocess.run([sys.executable, make_msi, "--version", newer, "--manufacturer", PUBLISHER,
-                        "--summary", "the next version", "--epoch", "0", str(zip_), str(upgrade)],
+                        "--summary", "the next version", "--epoch", "0", "--arch", arch, str(zip_),
+                        str(upgrade)],
                        check=True)
 
         # Windows Installer decides from the File table's versions and
@@ -262,6 +268,19 @@ def main():
                         [] if found == want else [f"versions and languages {found}, want {want}"])
         (product_code,) = (row[1] for row in msi_table(upgrade, "Property")
                            if row[0] == "ProductCode")
+        # The processor it is for: the folder under which it installs by
+        # default (the x86 one: the 32-bit Program Files) and the platform in
+        # its summary information, which Windows reads to refuse an x64
+        # installer on 32-bit Windows.
+        folder, platform = PLATFORMS[arch]
+        parents = {row[0]: row[1] for row in msi_table(msi, "Directory")}
+        template = re.search(r"^Template: (.*)$", subprocess.run(
+            ["msiinfo", "suminfo", str(msi)], capture_output=True, text=True,
+            check=True).stdout, re.M)
+        found = (parents.get("INSTALLDIR"), template and template.group(1))
+        failed |= report(f"{msi.name}: for {arch}", [] if found == (folder, platform) else
+                         [f"installs under {found[0]}, platform {found[1]}; "
+                          f"want {folder}, {platform}"])
 
         wine = Wine(wine_, server, prefix, tmp)
         try:

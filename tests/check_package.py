@@ -14,7 +14,7 @@ its top folder included.
 
 --expect names each package the configuration must make (a shell pattern);
 --hardened checks the ELF headers of the Linux programs as shipped, built
-for MACHINE (as readelf names it);
+for MACHINE (as readelf names it), and that none is over 128 KiB;
 --notices DIR holds the programs' link maps (packaging/notices.cmake): from
 them the check finds again each Debian package whose code the programs
 embed, and wants each covered: its copyright file in the package's
@@ -62,6 +62,8 @@ RPM_NOTICES = "/usr/share/doc/numprompt/NOTICES"
 RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj je djeljiv sa pet.\n"),
         "tripler": (b"8\n", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
         "treble": (b"5\n", b"Unesite jedan realan broj : Niste unjeli broj veci od 5")}
+# The most a shipped Linux program may weigh (stripped, as packaged).
+MAX_SIZE = 128 * 1024
 # Where the sandbox keeps its package database (Debian's rpm would put it
 # under the caller's home folder).
 RPM_DB = "/var/lib/rpm"
@@ -72,10 +74,13 @@ def unpack(package, into):
     it must hold beside the programs, as paths relative to that folder."""
     name = package.name
     if name.endswith(".msi"):
-        # What the installer puts in its folder under Program Files.
+        # What the installer puts in its folder under Program Files (which
+        # msiextract names for the 32-bit one, and leaves out for the 64-bit).
         subprocess.run(["msiextract", "-C", str(into), str(package)], check=True,
                        stdout=subprocess.DEVNULL)
-        return into / "numprompt", ["README.md", "LICENSE"]
+        (top,) = (p for p in (into / "numprompt", into / "Program Files/numprompt")
+                  if p.is_dir())
+        return top, ["README.md", "LICENSE"]
     if name.endswith(".zip"):
         with zipfile.ZipFile(package) as z:
             z.extractall(into)
@@ -264,7 +269,7 @@ def embedded_libraries(folder):
             library = found.setdefault(package, dict(notices.describe(package), files=[]))
             library["files"].append(path)
     for library in found.values():
-        row = notices.LIBRARIES.get(library["package"], {})
+        row = notices.library_row(library["package"]) or {}
         library.update(declared=row.get("spdx", "NOASSERTION"),
                        copyright_file=str(notices.copyright_file(library["package"])))
         rows, _ = notices.object_licences(library, objects)
@@ -299,7 +304,7 @@ def notices_problems(package, top, notices_file, embedded):
         provides = rpm_query(package, "--provides").splitlines()
         licence = rpm_query(package, "--qf", "%{LICENSE}")
     for library in embedded.values():
-        row = notices.LIBRARIES.get(library["package"])
+        row = notices.library_row(library["package"])
         label = f"{library['package']} {library['version']}"
         if row is None:
             problems.append(f"{label} is embedded, and packaging/notices.py does not describe it")
@@ -357,6 +362,9 @@ def check(package, out, opt, embedded):
         for program in PROGRAMS:
             shipped = top / "bin" / program
             problems += [f"bin/{program}: {p}" for p in header_problems(shipped, opt.hardened)]
+            size = shipped.stat().st_size
+            if size > MAX_SIZE:
+                problems.append(f"bin/{program}: {size} bytes, more than {MAX_SIZE}")
 
     # One program is enough to show that the .exe files start.
     problems += run_problems(opt.emulator, top / "bin", ["tripler"] if suffix else RUNS, suffix)
