@@ -4,16 +4,19 @@
 # the program's source) is gzipped as distributions install it, and installed
 # with the programs to share/man/man1. Each LINKS name is a further program
 # the page documents; it gets a symbolic link to the page. Windows has no
-# manual pages.
+# man: there the page is rendered to NAME.html by mandoc, a page a browser
+# shows, and installed beside the README (LINKS are left out: the links'
+# programs are named in the page).
 find_program(GZIP gzip)
+if(WIN32)
+	find_program(MANDOC mandoc)
+	if(NOT MANDOC)
+		message(FATAL_ERROR "mandoc not found (Debian package mandoc): the Windows packages "
+			"carry the manual pages as HTML, which it renders")
+	endif()
+endif()
 function(add_man_page page)
 	cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS")
-	if(WIN32)
-		return()
-	endif()
-	if(NOT GZIP)
-		message(FATAL_ERROR "gzip is needed to install the manual pages")
-	endif()
 	get_filename_component(name "${page}" NAME)
 	# The footer names the project and its version, on every renderer.
 	file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/${page}" os REGEX "^\\.Os")
@@ -23,6 +26,21 @@ function(add_man_page page)
 		message(FATAL_ERROR "${page}: '${os}' should be '.Os ${PROJECT_NAME} ${PROJECT_VERSION}'")
 	endif()
 	string(REGEX MATCH "[0-9]$" section "${name}")
+	if(WIN32)
+		string(REGEX REPLACE "\\.[0-9]$" ".html" html "${name}")
+		set(html "${CMAKE_CURRENT_BINARY_DIR}/${html}")
+		add_custom_command(OUTPUT "${html}"
+			COMMAND "${MANDOC}" -Thtml -Wwarning "${CMAKE_CURRENT_SOURCE_DIR}/${page}" > "${html}.new"
+			COMMAND "${CMAKE_COMMAND}" -E rename "${html}.new" "${html}"
+			DEPENDS "${page}"
+			VERBATIM)
+		add_custom_target(man-${name} ALL DEPENDS "${html}")
+		install(FILES "${html}" DESTINATION . COMPONENT programs)
+		return()
+	endif()
+	if(NOT GZIP)
+		message(FATAL_ERROR "gzip is needed to install the manual pages")
+	endif()
 	set(copy "${CMAKE_CURRENT_BINARY_DIR}/${name}")
 	# -n leaves the name and time out of the file, so it is the same from
 	# every build.

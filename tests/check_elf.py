@@ -31,6 +31,9 @@ import re
 import subprocess
 import sys
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 from run_case import report
 
 # The functions of the project's own sources, as objdump -C names them.

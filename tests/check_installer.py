@@ -32,6 +32,9 @@ import sys
 import tempfile
 import zipfile
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 from check_package import RUNS as ANSWERS
 from run_case import report
 
@@ -128,8 +131,15 @@ class Wine:
             f"msiexec {' '.join(args)}: status {status}, want {want}; stderr {err!r}"]
 
     def registry(self, key):
-        """The subkeys and values under KEY: {subkey: {name: value}}."""
+        """The subkeys and values under KEY: {subkey: {name: value}}. reg
+        names every failure on standard error (a missing key too), so a
+        failure with no output at all is Wine's start of it failing, as in
+        run_program: such a query is run once more, and says so."""
         status, out, err, _ = self.run("reg", "query", key, "/s")
+        if status != 0 and not out and not err:
+            print(f"note: reg query {key}: status {status} with no output: "
+                  "Wine did not start reg; running it once more")
+            status, out, err, _ = self.run("reg", "query", key, "/s")
         if status != 0:
             raise RuntimeError(f"reg query {key}: status {status}, stderr {err!r}")
         keys, current = {}, None
@@ -262,7 +272,7 @@ def main():
         table = msi_table(msi, "File")
         found = {row[0]: (row[4], row[5]) for row in table}
         want = {name: (version + ".0", "1033") if name.endswith(".exe") else ("", "")
-                for name in ("README.md", "LICENSE", "NOTICES",
+                for name in ("README.md", "LICENSE", "NOTICES", "divcheck.html", "tripler.html",
                              *(p + ".exe" for p, _, _ in RUNS))}
         failed = report(f"{msi.name}: File table",
                         [] if found == want else [f"versions and languages {found}, want {want}"])
@@ -302,6 +312,9 @@ def main():
             problems = wine.msiexec("/x", product_code)
             left = files(wine.prefix / CHOSEN_HERE) + files(wine.prefix / PROGRAM_FILES)
             problems += [f"left behind: {left}"] if left else []
+            # The folders the install made go too, once empty.
+            folders = [f for f in (CHOSEN_HERE, PROGRAM_FILES) if (wine.prefix / f).exists()]
+            problems += [f"left behind: the folder {f}" for f in folders]
             entries = wine.entries()
             problems += [f"Apps & features still shows {entries}"] if entries else []
             problems += path_problems(wine.path(), before, 2)

@@ -2,12 +2,11 @@
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
 """Builds the packages, unpacks each, checks what it holds, and runs a program
-from the unpacked tree. An RPM package is also installed into an empty root
-folder, verified, run there and removed again.
+from the unpacked tree.
 
 usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
                         [--hardened MACHINE] [--notices DIR] [--lintian LINTIAN]
-                        [--rpmlint RPMLINT CONFIG]
+                        [--rpmlint RPMLINT CONFIG] [--rpm-install]
 
 Each package must hold every member once and an entry for every folder,
 its top folder included.
@@ -23,8 +22,12 @@ fields, in the .rpm its bundled() name and licence;
 --lintian makes only the Debian package and requires lintian to find
 nothing to say, but what the package's own overrides cover; --rpmlint
 likewise makes only the RPM package and requires rpmlint, with the
-project's CONFIG, to report nothing. Otherwise SHA256SUMS beside the
-packages must list each and pass `sha256sum -c`.
+project's CONFIG, to report nothing; --rpm-install makes only the RPM
+package, installs it into an empty root folder, verifies it, runs the
+programs there and removes it again (skipped, exit status 77, where rpm
+cannot change root: an ordinary user where user namespaces are not allowed,
+or in a chroot). Otherwise SHA256SUMS beside the packages must list each
+and pass `sha256sum -c`.
 """
 
 import argparse
@@ -42,6 +45,9 @@ import tarfile
 import tempfile
 import zipfile
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 from check_elf import header_problems
 from run_case import report
 
@@ -52,6 +58,8 @@ PROGRAMS = ("divcheck", "tripler", "treble")
 DOC = "share/doc/numprompt/"
 # Each manual page, and the title it shows.
 PAGES = {"divcheck.1.gz": "DIVCHECK(1)", "tripler.1.gz": "TRIPLER(1)", "treble.1.gz": "TRIPLER(1)"}
+# The same pages in the Windows packages, rendered as HTML beside the README.
+HTML_PAGES = {"divcheck.html": "DIVCHECK(1)", "tripler.html": "TRIPLER(1)"}
 # What an RPM package installs, and nothing else: not the system's folders.
 RPM_FILES = sorted([f"/usr/bin/{p}" for p in PROGRAMS]
                    + [f"/usr/share/man/man1/{page}" for page in PAGES]
@@ -67,6 +75,9 @@ MAX_SIZE = 128 * 1024
 # Where the sandbox keeps its package database (Debian's rpm would put it
 # under the caller's home folder).
 RPM_DB = "/var/lib/rpm"
+# What rpm says (in the C locale) when it cannot enter the root folder:
+# chroot needs root, or else a user namespace of rpm's own.
+RPM_NO_CHROOT = "Unable to change root directory: "
 
 
 def unpack(package, into):
@@ -80,14 +91,14 @@ def unpack(package, into):
                        stdout=subprocess.DEVNULL)
         (top,) = (p for p in (into / "numprompt", into / "Program Files/numprompt")
                   if p.is_dir())
-        return top, ["README.md", "LICENSE"]
+        return top, ["README.md", "LICENSE", *HTML_PAGES]
     if name.endswith(".zip"):
         with zipfile.ZipFile(package) as z:
             z.extractall(into)
         # zipfile drops the executable bit; a real unzip keeps it.
         for program in PROGRAMS:
             os.chmod(into / name.removesuffix(".zip") / "bin" / (program + ".exe"), 0o755)
-        return into / name.removesuffix(".zip"), ["README.md", "LICENSE"]
+        return into / name.removesuffix(".zip"), ["README.md", "LICENSE", *HTML_PAGES]
     man = [f"share/man/man1/{page}" for page in PAGES]
     if name.endswith(".deb"):
         subprocess.run(["dpkg-deb", "-x", str(package), str(into)], check=True)
@@ -155,13 +166,21 @@ def run_problems(emulator, bin_folder, programs=RUNS, suffix=""):
     return problems
 
 
+class CannotChangeRoot(Exception):
+    """rpm cannot enter the root folder here; the reason the system gave."""
+
+
 def rpm_sandbox_problems(package, root, emulator):
     """Installs the package into an empty root with its own database,
     verifies it, runs the programs there, removes it, and wants no file
-    left but the database."""
+    left but the database. Raises CannotChangeRoot where rpm cannot enter
+    the root folder at all."""
     def rpm(*args):
         run = subprocess.run(["rpm", "--root", str(root), "--define", f"_dbpath {RPM_DB}", *args],
-                             capture_output=True, text=True, check=False)
+                             capture_output=True, text=True, check=False,
+                             env=dict(os.environ, LC_ALL="C"))
+        if run.returncode != 0 and RPM_NO_CHROOT in run.stderr:
+            raise CannotChangeRoot(run.stderr.split(RPM_NO_CHROOT, 1)[1].splitlines()[0])
         return [] if run.returncode == 0 else [
             f"rpm {' '.join(args)}: status {run.returncode}, {run.stdout.strip()!r} "
             f"{run.stderr.strip()!r}"]
@@ -215,6 +234,21 @@ def man_problems(top):
         footer = shown.stdout.rstrip().rsplit("\n", 1)[-1]
         if not re.match(r"numprompt \d+\.\d+\.\d+ ", footer):
             problems.append(f"{page}: the footer {footer!r} does not name numprompt's version")
+    return problems
+
+
+def html_problems(top):
+    """Each HTML page is a whole rendered manual page: its title, and the
+    project and its version in the footer."""
+    problems = []
+    for page, title in HTML_PAGES.items():
+        if not (top / page).is_file():
+            continue
+        text = (top / page).read_text(encoding="utf-8")
+        if f"<title>{title}</title>" not in text or not text.rstrip().endswith("</html>"):
+            problems.append(f"{page}: not the rendered page {title}")
+        if not re.search(r'<td class="foot-os">numprompt \d+\.\d+\.\d+</td>', text):
+            problems.append(f"{page}: the footer does not name numprompt's version")
     return problems
 
 
@@ -356,8 +390,7 @@ def check(package, out, opt, embedded):
     problems += [f"no bin/{p}{suffix}" for p in PROGRAMS
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
-    if not suffix:
-        problems += man_problems(top)
+    problems += html_problems(top) if suffix else man_problems(top)
     if opt.hardened:
         for program in PROGRAMS:
             shipped = top / "bin" / program
@@ -380,7 +413,6 @@ def check(package, out, opt, embedded):
             problems.append("SecureCustomProperties does not list INSTALLDIR")
     if package.name.endswith(".rpm"):
         problems += rpm_header_problems(package, embedded)
-        problems += rpm_sandbox_problems(package, out / (package.name + ".root"), opt.emulator)
     return report(package.name, problems)
 
 
@@ -408,11 +440,12 @@ def main():
     ap.add_argument("--notices", type=pathlib.Path, metavar="DIR")
     ap.add_argument("--lintian")
     ap.add_argument("--rpmlint", nargs=2, metavar=("RPMLINT", "CONFIG"))
+    ap.add_argument("--rpm-install", action="store_true")
     opt = ap.parse_args()
 
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp)
-        only = ".deb" if opt.lintian else ".rpm" if opt.rpmlint else None
+        only = ".deb" if opt.lintian else ".rpm" if opt.rpmlint or opt.rpm_install else None
         generator = ["-G", only[1:].upper()] if only else []
         subprocess.run([opt.cpack, "--config", opt.config, "-B", str(out / "pkg")] + generator,
                        check=True, stdout=subprocess.DEVNULL)
@@ -438,6 +471,14 @@ def main():
             said = [line for line in run.stdout.splitlines() if re.search(r": [EW]: ", line)]
             return report("rpmlint", [f"status {run.returncode}"] + run.stdout.splitlines()
                           if run.returncode or said else [])
+        if opt.rpm_install:
+            (package,) = packages
+            try:
+                return report(package.name, rpm_sandbox_problems(
+                    package, out / (package.name + ".root"), opt.emulator))
+            except CannotChangeRoot as e:
+                print(f"skipped: rpm --root needs root or user namespaces: {e}")
+                return 77
         status = report("SHA256SUMS", checksum_problems(out / "pkg", names))
         embedded = embedded_libraries(opt.notices) if opt.notices else None
         if embedded is not None:

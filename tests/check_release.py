@@ -28,6 +28,9 @@ import subprocess
 import sys
 import tempfile
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 from check_package import notices, unpack
 from run_case import report
 

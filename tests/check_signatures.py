@@ -24,7 +24,10 @@ import sys
 import tempfile
 import zipfile
 
-from run_case import report
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
+from run_case import report  # noqa: E402
 
 
 def flipped(path, into):

@@ -14,6 +14,9 @@ import sys
 
 import pefile
 
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
 from run_case import report
 
 
