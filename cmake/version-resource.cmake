@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: MIT
 # add_version_resource(TARGET DESCRIPTION): on Windows, gives the program
 # TARGET a version resource: what Explorer's file properties show, with the
-# project's name and version, the copyright line of the licence, and the
+# project's name and version, the copyright line of the licence and its
+# holder as the company, and the
 # program's own name and DESCRIPTION (kept as the target's FILE_DESCRIPTION).
 file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyright LIMIT_COUNT 1 REGEX "^Copyright ")
+# The company is the copyright holder, as the licence names it.
+string(REGEX REPLACE "^Copyright (\\(c\\) )?[0-9, -]+ " "" company "${copyright}")
 function(add_version_resource program description)
 	if(NOT WIN32)
 		return()

@@ -1,24 +1,31 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
-"""The release's toolchain record, in the form of Debian's .buildinfo files.
+"""The release's toolchain record, a Debian .buildinfo file (deb-buildinfo(5)).
 
-usage: buildinfo.py write --dist DIST [--package NAME]... BUILD...
+usage: buildinfo.py write --dist DIST [--trace FILE]... BUILD...
        buildinfo.py compare BUILDINFO
 
-write: DIST/numprompt-VERSION.buildinfo, listing in Installed-Build-Depends
-the exact version of every Debian package whose version decides the bytes
-of the packages: those named with --package (the tools), those whose code
-the programs embed and those of each build's compiler and linker (from
-BUILD/notices/embedded.json, packaging/notices.py), and the one that holds
-the Python interpreter. Checksums-Sha256 lists each package of DIST, as a
-.buildinfo lists what was built (not the source tarball, which a build
-from the unpacked tarball does not have). Nothing in it depends on the
-machine's clock or paths.
+write: DIST/numprompt-VERSION.buildinfo. Its Installed-Build-Depends lists
+the exact version of every Debian package that owns a file the release
+opened or ran: each --trace FILE is the output of strace -f -e
+trace=openat,execve of a step of the release, and each absolute path in it
+(and each link on the way to the file it names) is looked up in dpkg's
+lists of installed files, but for those of METADATA. To those are added
+the packages whose code the
+programs embed and those of each build's compiler and linker (from
+BUILD/notices/embedded.json, packaging/notices.py). Checksums-Md5, -Sha1
+and -Sha256 list each package of DIST, as a .buildinfo lists what was built
+(not the source tarball, which a build from the unpacked tarball does not
+have); Architecture, the Debian architectures of its .deb packages.
+Environment holds LC_ALL, which the release sets, and each variable of
+HONOURED that is set (not empty). Nothing in it depends on the machine's clock or
+paths, nor on the order in which the steps ran.
 
-compare: for each package a release's .buildinfo lists, the version here;
-prints one line per difference, and nothing when all match. Exit status 0
-either way, 2 when the file cannot be read.
+compare: for each package a release's .buildinfo lists, the version here,
+and for each variable of HONOURED, its value here against the recorded one;
+prints one line per difference. Exit status 0 when all match, 1 when
+something differs, 2 when the file cannot be read.
 """
 
 import argparse
@@ -30,11 +37,20 @@ import re
 import subprocess
 import sys
 
-# The project's own modules are imported from the source tree: no bytecode
-# is written beside them, so that a run leaves the tree as it was.
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import notices  # noqa: E402  (which package installed a file)
+# The environment variables that change what the release makes: the time
+# every package records, and what CMake takes from the environment when it
+# first configures a build (the compilers and their flags, where a preset
+# does not name them).
+HONOURED = ("SOURCE_DATE_EPOCH", "CXX", "CXXFLAGS", "LDFLAGS", "RC", "RCFLAGS",
+            "CMAKE_TOOLCHAIN_FILE")
+DPKG_INFO = pathlib.Path("/var/lib/dpkg/info")
+TRACED = re.compile(r'\b(?:openat|execve)\((?:AT_FDCWD, )?"(/[^"]*)"')
+# Files read that decide no byte of the packages, and that differ with who
+# builds and where: the metadata of installed Python distributions, which
+# a Python program looking for one module (CMake's probe of the
+# interpreter) reads for all of them, running none of their code; and the
+# name service's modules, loaded to look up a user.
+METADATA = re.compile(r"\.(egg|dist)-info(/|$)|/libnss_[^/]*$")
 
 
 def build_architecture():
@@ -42,16 +58,18 @@ def build_architecture():
                           check=True).stdout.strip()
 
 
-def installed(package):
-    """The name dpkg gives an installed package (with :ARCH where it needs
-    one) and its version; None when it is not installed."""
-    run = subprocess.run(["dpkg-query", "-W", "-f", "${binary:Package}\t${Version}\t${db:Status-Abbrev}\n",
-                          package], capture_output=True, text=True, check=False)
+def installed_packages():
+    """Every installed package, by the name dpkg gives it (with :ARCH where
+    it needs one), with its version."""
+    run = subprocess.run(["dpkg-query", "-W", "-f",
+                          "${binary:Package}\t${Version}\t${db:Status-Abbrev}\n"],
+                         capture_output=True, text=True, check=True)
+    found = {}
     for line in run.stdout.splitlines():
         name, version, status = line.split("\t")
         if status.startswith("ii"):
-            return name, version
-    return None
+            found[name] = version
+    return found
 
 
 def plain(name, arch):
@@ -60,39 +78,93 @@ def plain(name, arch):
     return name[:-len(arch) - 1] if name.endswith(":" + arch) else name
 
 
+class Owners:
+    """Which installed packages own a path, from dpkg's file lists; a path
+    is matched through its folder's real path, as on a merged /usr system
+    /lib/x is /usr/lib/x."""
+
+    def __init__(self):
+        self.folders = {}
+        self.owners = {}
+        for listing in sorted(DPKG_INFO.glob("*.list")):
+            package = listing.name[:-len(".list")]
+            for line in listing.read_text(errors="replace").splitlines():
+                if line and line != "/.":
+                    self.owners.setdefault(self.key(line), set()).add(package)
+
+    def key(self, path):
+        folder, name = os.path.split(path)
+        real = self.folders.get(folder)
+        if real is None:
+            real = self.folders[folder] = os.path.realpath(folder)
+        return os.path.join(real, name)
+
+    def of(self, path):
+        """The owners of path and of each link on the way to its file."""
+        found = set()
+        for _ in range(40):
+            if os.path.isdir(path):
+                break
+            found |= self.owners.get(self.key(path), set())
+            if not os.path.islink(path):
+                break
+            path = os.path.join(os.path.dirname(path), os.readlink(path))
+        return found
+
+
+def traced_paths(traces):
+    paths = set()
+    for trace in traces:
+        for line in pathlib.Path(trace).read_text(errors="replace").splitlines():
+            m = TRACED.search(line)
+            if m and not METADATA.search(m.group(1)):
+                paths.add(os.path.normpath(m.group(1)))
+    return paths
+
+
+def deb_architectures(files):
+    arches = set()
+    for path in files:
+        if path.name.endswith(".deb"):
+            arches.add(subprocess.run(["dpkg-deb", "-f", str(path), "Architecture"],
+                                      capture_output=True, text=True, check=True).stdout.strip())
+    return sorted(arches)
+
+
 def write(opt):
     arch = build_architecture()
+    versions = installed_packages()
     depends = {}
+    owners = Owners()
+    for path in sorted(traced_paths(opt.trace)):
+        for package in owners.of(path):
+            if package in versions:
+                depends[plain(package, arch)] = versions[package]
     version = None
-    for package in opt.package:
-        found = installed(package)
-        if found is None:
-            sys.exit(f"buildinfo.py: the tool package {package} is not installed")
-        depends[plain(found[0], arch)] = found[1]
-    python = notices.owner(os.path.realpath(sys.executable))
-    if python:
-        depends[plain(python, arch)] = notices.describe(python)["version"]
     for build in opt.builds:
         record = json.loads((build / "notices/embedded.json").read_text())
         version = record["version"]
         for entry in list(record["libraries"].values()) + list(record["toolchain"].values()):
             depends[plain(entry["id"], arch)] = entry["version"]
     files = sorted(p for p in opt.dist.iterdir() if p.is_file() and p.name not in
-                   ("SHA256SUMS", f"numprompt-{version}.tar.gz")
+                   ("SHA256SUMS", "SHA256SUMS.asc", f"numprompt-{version}.tar.gz")
                    and not p.name.endswith((".buildinfo", ".spdx.json")))
     out = ["Format: 1.0",
            "Source: numprompt",
            "Binary: numprompt",
-           f"Version: {version}",
-           "Checksums-Sha256:"]
-    for path in files:
-        data = path.read_bytes()
-        out.append(f" {hashlib.sha256(data).hexdigest()} {len(data)} {path.name}")
+           f"Architecture: {' '.join(deb_architectures(files)) or 'all'}",
+           f"Version: {version}"]
+    data = {p.name: p.read_bytes() for p in files}
+    for field, algorithm in (("Md5", hashlib.md5), ("Sha1", hashlib.sha1),
+                             ("Sha256", hashlib.sha256)):
+        out.append(f"Checksums-{field}:")
+        out += [f" {algorithm(data[n]).hexdigest()} {len(data[n])} {n}" for n in sorted(data)]
     out += ["Build-Origin: Debian",
             f"Build-Architecture: {arch}",
             "Environment:",
-            ' LC_ALL="C"',
-            "Installed-Build-Depends:"]
+            ' LC_ALL="C"']
+    out += [f' {name}="{os.environ[name]}"' for name in HONOURED if os.environ.get(name)]
+    out.append("Installed-Build-Depends:")
     names = sorted(depends)
     out += [f" {n} (= {depends[n]})" + ("," if i < len(names) - 1 else "")
             for i, n in enumerate(names)]
@@ -102,39 +174,59 @@ def write(opt):
     return 0
 
 
+def field(text, name):
+    """The lines of a multi-line field."""
+    m = re.search(rf"^{name}:[ \t]*\n((?: .*\n?)*)", text, re.M)
+    return m.group(1).splitlines() if m else None
+
+
 def read(path):
-    """The Build-Architecture and the Installed-Build-Depends of a .buildinfo."""
+    """The Build-Architecture, the Installed-Build-Depends and the
+    Environment of a .buildinfo."""
     text = path.read_text()
     arch = re.search(r"^Build-Architecture: (\S+)$", text, re.M)
-    field = re.search(r"^Installed-Build-Depends:\n((?: .*\n?)*)", text, re.M)
-    if not arch or not field:
+    lines = field(text, "Installed-Build-Depends")
+    if not arch or lines is None:
         raise ValueError("no Build-Architecture or Installed-Build-Depends field")
     depends = {}
-    for item in field.group(1).split(","):
+    for item in "".join(lines).split(","):
         m = re.fullmatch(r"\s*(\S+) \(= (\S+)\)\s*", item)
         if not m:
             raise ValueError(f"cannot read {item.strip()!r} in Installed-Build-Depends")
         depends[m.group(1)] = m.group(2)
-    return arch.group(1), depends
+    environment = {}
+    for line in field(text, "Environment") or []:
+        m = re.fullmatch(r' (\w+)="(.*)"', line)
+        if not m:
+            raise ValueError(f"cannot read {line.strip()!r} in Environment")
+        environment[m.group(1)] = m.group(2)
+    return arch.group(1), depends, environment
 
 
 def compare(opt):
     try:
-        arch, depends = read(opt.buildinfo)
+        arch, depends, environment = read(opt.buildinfo)
     except (OSError, ValueError) as e:
         print(f"buildinfo.py: {opt.buildinfo}: {e}", file=sys.stderr)
         return 2
+    differences = []
     here_arch = build_architecture()
     if here_arch != arch:
-        print(f"build architecture: {here_arch} here, {arch} in the release: "
-              "packages will differ")
+        differences.append(f"build architecture: {here_arch} here, {arch} in the release")
+    versions = installed_packages()
     for name, version in depends.items():
-        query = name if ":" in name else f"{name}:{arch}"
-        found = installed(query) or installed(name)
-        here = found[1] if found else "not installed"
+        here = versions.get(name if ":" in name else f"{name}:{arch}", versions.get(name))
         if here != version:
-            print(f"{name}: {here} here, {version} in the release: packages will differ")
-    return 0
+            differences.append(f"{name}: {here or 'not installed'} here, {version} in the release")
+    for name in HONOURED:
+        here, there = os.environ.get(name) or None, environment.get(name)
+        if here != there:
+            show = lambda v: "unset" if v is None else f'"{v}"'
+            differences.append(f"environment {name}: {show(here)} here, {show(there)} "
+                               "in the release")
+    for line in differences:
+        print(line)
+    return 1 if differences else 0
 
 
 def main():
@@ -142,7 +234,7 @@ def main():
     sub = ap.add_subparsers(dest="command", required=True)
     w = sub.add_parser("write")
     w.add_argument("--dist", type=pathlib.Path, required=True)
-    w.add_argument("--package", action="append", default=[])
+    w.add_argument("--trace", action="append", default=[])
     w.add_argument("builds", nargs="+", type=pathlib.Path)
     c = sub.add_parser("compare")
     c.add_argument("buildinfo", type=pathlib.Path)

@@ -10,21 +10,29 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
 	set(CPACK_COMPONENTS_ALL programs docs)
 	# rpmbuild refuses a path with a space, and it works under the package
 	# folder: from a build folder with one, it is given a symbolic link to
-	# that folder instead, from the temporary folder. cpack copies the
-	# package through the link after the last script has run, so the link
-	# stays; it is named after the user and the folder, so the next build
-	# of the folder makes it again in the same place. The package does not
-	# hold the path, so its bytes stay the same.
+	# that folder instead, in a private folder made fresh for this run
+	# (mktemp -d: mode 0700, a name no one can guess beforehand). cpack
+	# copies the package through the link after the last script has run, so
+	# the folder is removed once this cpack has ended, by a watcher started
+	# here. The package does not hold the path, so
+	# its bytes stay the same.
 	if(CPACK_PACKAGE_DIRECTORY MATCHES " ")
 		set(tmp "$ENV{TMPDIR}")
 		if(tmp STREQUAL "" OR tmp MATCHES " ")
 			set(tmp /tmp)
 		endif()
-		execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
-		string(SHA256 folder "${CPACK_PACKAGE_DIRECTORY}")
-		string(SUBSTRING "${folder}" 0 16 folder)
-		set(link "${tmp}/numprompt-rpm-${user}-${folder}")
-		file(REMOVE "${link}")
+		execute_process(COMMAND mktemp -d "${tmp}/numprompt-rpm.XXXXXXXXXX"
+			OUTPUT_VARIABLE private OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+		if(failed)
+			message(FATAL_ERROR "mktemp -d could not make a private folder in ${tmp}")
+		endif()
+		# The shell's parent is this cpack; the watcher it leaves behind
+		# outlives the shell, not the cpack.
+		execute_process(COMMAND sh -c
+			"cpack=$PPID; (trap '' HUP; while kill -0 $cpack 2>/dev/null; do sleep 0.2; done; rm -rf -- \"$1\") </dev/null >/dev/null 2>&1 &"
+			sh "${private}")
+		file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}")
+		set(link "${private}/packages")
 		file(CREATE_LINK "${CPACK_PACKAGE_DIRECTORY}" "${link}" SYMBOLIC)
 		set(CPACK_PACKAGE_DIRECTORY "${link}")
 	endif()

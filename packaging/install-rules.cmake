@@ -118,6 +118,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/generator-settings.cmake")
 set(CPACK_PRE_BUILD_SCRIPTS
 	"${PROJECT_SOURCE_DIR}/packaging/set-folder-modes.cmake"
+	"${PROJECT_SOURCE_DIR}/packaging/sign-programs.cmake"
 	"${PROJECT_SOURCE_DIR}/packaging/set-file-times.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/normalize-packages.cmake")
 # A Windows build also makes its installer, from the finished .zip.
@@ -134,6 +135,7 @@ list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/write-chec
 set(CPACK_PYTHON "${Python3_EXECUTABLE}")
 set(CPACK_NORMALIZE_PACKAGE "${PROJECT_SOURCE_DIR}/packaging/normalize_package.py")
 set(CPACK_MAKE_MSI "${PROJECT_SOURCE_DIR}/packaging/make_msi.py")
+set(CPACK_AUTHENTICODE "${PROJECT_SOURCE_DIR}/packaging/authenticode.py")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 

@@ -20,7 +20,9 @@ then finished with msibuild:
   command line names no folder, so that a folder named there wins over the
   recorded one;
 - ARPINSTALLLOCATION, the folder Apps & features shows, is set to
-  INSTALLDIR once the folders are resolved.
+  INSTALLDIR once the folders are resolved;
+- INSTALLDIR is added to SecureCustomProperties, so that an elevated
+  install keeps the folder chosen.
 --arch is the Windows the .zip's programs are for (x64 unless given): the
 installer is for that processor, with its own upgrade code, and installs
 into that processor's Program Files.
@@ -89,6 +91,17 @@ def tool(name, package):
     if path is None:
         sys.exit(f"make_msi.py: {name} not found (Debian package {package})")
     return path
+
+
+def secure_properties(msi):
+    """The SecureCustomProperties wixl wrote (those of the upgrade search)."""
+    table = subprocess.run([tool("msiinfo", "msitools"), "export", str(msi), "Property"],
+                           capture_output=True, text=True, check=True).stdout
+    for line in table.splitlines():
+        name, _, value = line.partition("\t")
+        if name == "SecureCustomProperties":
+            return value
+    sys.exit("make_msi.py: wixl wrote no SecureCustomProperties")
 
 
 def quote(text):
@@ -160,6 +173,13 @@ def main():
             # A folder given on the command line is not searched for.
             *(f"UPDATE `{table}` SET `Condition` = 'NOT INSTALLDIR' WHERE `Action` = 'AppSearch'"
               for table in ("InstallUISequence", "InstallExecuteSequence")),
+            # An elevated install by a user who is not an administrator
+            # passes on to the server side only the properties listed here:
+            # without INSTALLDIR, a folder found by the registry search or
+            # named on the command line would be dropped.
+            "UPDATE `Property` SET `Value` = "
+            f"{quote(secure_properties(out) + ';INSTALLDIR')} "
+            "WHERE `Property` = 'SecureCustomProperties'",
             # Type 51 sets a property; just after CostFinalize, which
             # resolves the folders.
             "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "

@@ -176,7 +176,9 @@ def main():
         elif path.endswith(".zip"):
             zip_file(path, epoch)
         elif path.endswith(".deb"):
-            deb(path, epoch, control_fields)
+            # The programs are static: the package of any architecture
+            # satisfies a dependency of a package of any other.
+            deb(path, epoch, b"Multi-Arch: foreign\n" + control_fields)
         elif not path.endswith(".rpm"):
             raise ValueError(f"{path}: no known kind of package")
     return 0

@@ -14,13 +14,22 @@ path outside the build folder (--build), is code of others that the
 program embeds; a shared library is not. Each such path is traced to the Debian package that
 installed it (dpkg -S, after following links), whose version, source
 package and copyright file come from dpkg-query. LIBRARIES below says what
-to call each package's code and under which licence it is; a package that
+to call each package's code and the licence it declares; a package that
 is not in it stops the build, naming it.
+
+Each object linked has its licence: the object names its source file (its
+debug information holds the compilation unit's path), and where the
+package's copyright file is machine-readable, the Files paragraph that
+matches the path gives it. An object that names no source, or a package
+whose copyright file is in another format, has the declared licence. A
+library's licence is the conjunction of its objects' (object_licences).
 
 Written into DIR:
   NOTICES         for each embedded library: where it came from, its
-                  licence, the copyright file of its Debian package as
-                  Debian ships it, and the licence texts that file refers to
+                  licence and which source files are under which, the
+                  copyright file of its Debian package as Debian ships it,
+                  and the licence texts that file refers to (each file and
+                  text once)
   copyright       the Debian package's copyright file, machine-readable
   deb-control     the control fields Static-Built-Using and Built-Using
   rpm.cmake       the RPM package's License and Provides: bundled(...)
@@ -40,8 +49,8 @@ import sys
 import textwrap
 
 # The Debian packages whose code a program may embed, by package name
-# (without architecture): the library's own name, its licence (an SPDX
-# expression), whether that licence needs the source kept available (then
+# (without architecture): the library's own name, its declared licence (an
+# SPDX expression), whether that licence needs the source kept available (then
 # the .deb names the source in Built-Using, and the notices say where it
 # is), its main copyright line for the .deb's copyright file, and the
 # licence texts in /usr/share/common-licenses that the package's copyright
@@ -91,7 +100,14 @@ def used_paths(map_text, build=None):
     """The absolute paths of the archives a link took members from and of
     the objects it loaded, outside the build folder: what of others it put
     into the program."""
-    paths = set()
+    return set(used_objects(map_text, build))
+
+
+def used_objects(map_text, build=None):
+    """What a link put into the program from outside the build folder:
+    {absolute path of an archive or object: the names of the archive's
+    members it took (empty for an object loaded whole)}."""
+    objects = {}
     in_members = False
     for line in map_text.splitlines():
         if line.startswith("Archive member included"):
@@ -102,14 +118,156 @@ def used_paths(map_text, build=None):
         if in_members:
             m = re.match(r"(/\S+?)\(([^()]+)\)(\s|$)", line)
             if m:
-                paths.add(os.path.normpath(m.group(1)))
+                objects.setdefault(os.path.normpath(m.group(1)), set()).add(m.group(2))
         m = re.match(r"LOAD (/\S+\.o(bj)?)$", line)
         if m:
-            paths.add(os.path.normpath(m.group(1)))
+            objects.setdefault(os.path.normpath(m.group(1)), set())
     if build is not None:
         top = os.path.realpath(build) + os.sep
-        paths = {p for p in paths if not os.path.realpath(p).startswith(top)}
-    return paths
+        objects = {p: m for p, m in objects.items() if not os.path.realpath(p).startswith(top)}
+    return objects
+
+
+def archive_members(path):
+    """(name, bytes) of each member of a GNU or BSD-style ar archive."""
+    data = pathlib.Path(path).read_bytes()
+    if not data.startswith(b"!<arch>\n"):
+        return
+    at, names = 8, b""
+    while at + 60 <= len(data):
+        header = data[at:at + 60]
+        size = int(header[48:58])
+        name = header[:16].decode(errors="replace").rstrip()
+        body = data[at + 60:at + 60 + size]
+        if name == "//":
+            names = body
+        elif re.fullmatch(r"/\d+", name):
+            start = int(name[1:])
+            name = names[start:names.index(b"\n", start)].decode(errors="replace").rstrip("/")
+        else:
+            name = name.rstrip("/")
+        if name not in ("", "//", "/SYM64"):
+            yield name, body
+        at += 60 + size + (size & 1)
+
+
+# A source file's path as a compiler records it in the object's debug
+# information (the compilation unit's name, NUL-terminated): a relative or
+# absolute path with a C, C++ or assembler suffix.
+SOURCE = re.compile(rb"(?<![\w./+-])((?:\.{1,2}/|/)?(?:[\w+.-]+/)*[\w+.-]+\.(?:c|cc|cpp|cxx|S|s))\0")
+
+
+def object_sources(data):
+    """The source paths an object names: those with a folder when there are
+    any (a bare name is the same file, as the line table names it), with a
+    leading ./ taken off."""
+    found = sorted({m.decode() for m in SOURCE.findall(data)})
+    with_folder = [s for s in found if "/" in s]
+    return [re.sub(r"^(\./)+", "", s) for s in (with_folder or found)]
+
+
+def sources_of(path, members):
+    """{object name: its source paths} for what a link took from path."""
+    if not members:
+        return {os.path.basename(path): object_sources(pathlib.Path(path).read_bytes())}
+    found = {}
+    for name, body in archive_members(path):
+        if name in members:
+            found.setdefault(name, [])
+            found[name] = sorted(set(found[name]) | set(object_sources(body)))
+    return found
+
+
+def dep5(text):
+    """A copyright file in Debian's machine-readable format, read: its Files
+    paragraphs as (patterns, licence name), in order, and the text of each
+    licence that a paragraph gives; None for a file in another format."""
+    if not re.match(r"Format: \S*copyright-format", text):
+        return None
+    files, texts = [], {}
+    for paragraph in re.split(r"\n\s*\n", text):
+        fields, key = {}, None
+        for line in paragraph.splitlines():
+            if line[:1] in (" ", "\t") and key:
+                fields[key].append(line[1:])
+            elif ":" in line:
+                key, value = line.split(":", 1)
+                fields[key] = [value.strip()]
+        if "License" not in fields:
+            continue
+        name, *body = fields["License"]
+        body = "\n".join("" if l.strip() == "." else l for l in body).strip("\n")
+        if "Files" in fields:
+            files.append((" ".join(fields["Files"]).split(), name))
+        if body:
+            texts.setdefault(name, body)
+    return files, texts
+
+
+def dep5_pattern(pattern):
+    """A Files pattern as a regular expression: * is any characters, / too;
+    ? one character."""
+    return "".join(".*" if c == "*" else "." if c == "?" else re.escape(c) for c in pattern)
+
+
+def licence_of(files, source):
+    """The licence name the last matching Files paragraph gives source, or
+    any of its tails (a path recorded under a build folder); None when only
+    the catch-all * matches."""
+    parts = source.split("/")
+    for start in range(len(parts)):
+        tail = "/".join(parts[start:])
+        found = None
+        for patterns, name in files:
+            if any(p != "*" and re.fullmatch(dep5_pattern(p), tail) for p in patterns):
+                found = name
+        if found:
+            return found
+    return None
+
+
+# Debian's short licence names that are SPDX identifiers under another name.
+SPDX_NAMES = {"Expat": "MIT", "MIT": "MIT", "ZPL-2.1": "ZPL-2.1", "ISC": "ISC",
+              "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause",
+              "GPL-2+": "GPL-2.0-or-later", "GPL-3+": "GPL-3.0-or-later",
+              "LGPL-2.1+": "LGPL-2.1-or-later", "Zlib": "Zlib"}
+
+
+def spdx_of(name, source_package):
+    """An SPDX expression for a Debian licence expression (names joined by
+    "and"): each name's SPDX identifier, or LicenseRef-SOURCE-NAME where
+    SPDX has none."""
+    ids = []
+    for part in re.split(r"\s+and\s+", name.strip()):
+        ids.append(SPDX_NAMES.get(part) or "LicenseRef-" + re.sub(
+            r"[^A-Za-z0-9.-]+", "-", f"{source_package}-{part}").strip("-"))
+    return " AND ".join(ids)
+
+
+def object_licences(library, objects):
+    """Each object the programs took from the library's files, with its
+    source path and licence: from the library's machine-readable copyright
+    file where the object names its source, else the licence the library
+    declares (LIBRARIES). Returns the objects and, by SPDX identifier, the
+    texts the copyright file gives of their licences."""
+    text = pathlib.Path(library["copyright_file"]).read_text()
+    parsed = dep5(text)
+    rows, refs = [], {}
+    for path in library["files"]:
+        for name, sources in sorted(sources_of(path, objects[path]).items()):
+            licences = set()
+            for source in sources if parsed else []:
+                found = licence_of(parsed[0], source)
+                if found:
+                    spdx = spdx_of(found, library["source"])
+                    licences.add(spdx)
+                    for part, ref in zip(re.split(r"\s+and\s+", found), spdx.split(" AND ")):
+                        if part in parsed[1]:
+                            refs.setdefault(ref, parsed[1][part])
+            rows.append({"object": f"{path}({name})" if objects[path] else path,
+                         "sources": sources,
+                         "licence": conjunction(sorted(licences)) or library["declared"]})
+    return rows, refs
 
 
 def query(package, fmt):
@@ -152,14 +310,20 @@ def copyright_file(package):
 
 
 def dep5_licence(spdx):
-    """An SPDX licence (one, perhaps with an exception) in the short names
-    of Debian's copyright format: GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1
-    exception."""
-    text = re.sub(r"(GPL-\d)\.0\b", r"\1", spdx)
-    text = re.sub(r"-or-later\b", "+", text)
-    text = re.sub(r"-only\b", "", text)
-    return re.sub(r" WITH (\S+)", lambda m: f" with {m.group(1).replace('-exception', '')} "
-                  "exception", text)
+    """An SPDX expression in the short names of Debian's copyright format:
+    GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1 exception, Expat (SPDX's MIT is
+    the Expat text); AND as "and". A LicenseRef- keeps its name."""
+    def one(name):
+        if name == "MIT":
+            return "Expat"
+        if name.startswith("LicenseRef-"):
+            return name
+        text = re.sub(r"(GPL-\d)\.0\b", r"\1", name)
+        text = re.sub(r"-or-later\b", "+", text)
+        text = re.sub(r"-only\b", "", text)
+        return re.sub(r" WITH (\S+)", lambda m: f" with {m.group(1).replace('-exception', '')} "
+                      "exception", text)
+    return " and ".join(one(n) for n in spdx.split(" AND "))
 
 
 def conjunction(expressions):
@@ -171,10 +335,13 @@ def gather(programs, tools, build):
     libraries = {}
     holds = {}
     unknown = []
+    objects = {}
     for name, _, map_path in programs:
         holds[name] = []
-        for path in sorted(used_paths(pathlib.Path(map_path).read_text(errors="replace"),
-                                      build)):
+        used = used_objects(pathlib.Path(map_path).read_text(errors="replace"), build)
+        for path, members in used.items():
+            objects.setdefault(path, set()).update(members)
+        for path in sorted(used):
             package = owner(path)
             if package is None:
                 sys.exit(f"notices.py: {name} embeds {path}, which no Debian package installed")
@@ -199,6 +366,9 @@ def gather(programs, tools, build):
     for library in libraries.values():
         library["files"].sort()
         library["programs"] = [n for n, _, _ in programs if library["id"] in holds[n]]
+        library["declared"] = library.pop("spdx")
+        library["objects"], library["licence_texts"] = object_licences(library, objects)
+        library["spdx"] = conjunction(sorted({o["licence"] for o in library["objects"]}))
     toolchain = {}
     for path in tools:
         package = owner(path)
@@ -227,6 +397,7 @@ def notices_text(version, programs, libraries):
         out += ["They hold no code of others.", ""]
     for number, library in enumerate(libraries.values(), 1):
         out.append("  " + heading(number, library))
+    shown = {}
     for number, library in enumerate(libraries.values(), 1):
         out += ["", RULE, heading(number, library), "",
                 f"Debian package: {library['package']} {library['version']} "
@@ -234,6 +405,18 @@ def notices_text(version, programs, libraries):
                 f"Debian source package: {library['source']} {library['source_version']}",
                 f"Licence: {library['spdx']}",
                 "Linked from: " + ", ".join(library["files"])]
+        by_licence = {}
+        for o in library["objects"]:
+            by_licence.setdefault(o["licence"], []).append(o)
+        if len(by_licence) > 1 or any(o["sources"] for o in library["objects"]):
+            out += ["", "Licence of each part, by the source file each object names "
+                    "(the package's copyright file gives it):"]
+            for licence, group in sorted(by_licence.items()):
+                sources = sorted({s for o in group for s in o["sources"]})
+                named = ", ".join(sources) if sources else \
+                    f"{len(group)} object(s) that name no source file (the package's licence)"
+                out += textwrap.wrap(f"{licence}: {named}", 72, initial_indent="  ",
+                                     subsequent_indent="    ", break_on_hyphens=False)
         if library["keep_source"]:
             out += ["", textwrap.fill(
                 "Its licence entitles you to its source and to the means of linking the "
@@ -243,12 +426,18 @@ def notices_text(version, programs, libraries):
                 f"numprompt's own source is numprompt-{version}.tar.gz, released beside this "
                 "package; its README says how to build the programs from it, linked with "
                 "the library as installed on the building machine.", 72)]
-        out += ["", THIN, f"The copyright file of {library['package']} "
-                f"({library['copyright_file']}):", THIN, ""]
-        out.append(pathlib.Path(library["copyright_file"]).read_text().rstrip("\n"))
-        for text in library["texts"]:
-            out += ["", THIN, f"{COMMON_LICENSES / text}, which that file refers to:", THIN, ""]
-            out.append((COMMON_LICENSES / text).read_text().rstrip("\n"))
+        # Each copyright file and licence text once: a later library that
+        # shares one refers to where it is.
+        for title, path in ([(f"The copyright file of {library['package']}",
+                              library["copyright_file"])]
+                            + [(f"{COMMON_LICENSES / text}, which that file refers to",
+                                str(COMMON_LICENSES / text)) for text in library["texts"]]):
+            if path in shown:
+                out += ["", f"{title}: {path}, as in {shown[path]} above."]
+                continue
+            shown[path] = f"{number}."
+            out += ["", THIN, f"{title} ({path}):", THIN, ""]
+            out.append(pathlib.Path(path).read_text().rstrip("\n"))
     return "\n".join(out) + "\n"
 
 
@@ -266,45 +455,42 @@ def our_licence(licence_file):
 
 def copyright_text(holder, body, contact, programs, libraries):
     """The .deb's copyright file in Debian's machine-readable format: the
-    project's files, then the programs with what they embed, then a
-    paragraph for each embedded library's licence."""
+    header with the licence of the package as a whole (the programs hold
+    parts of the libraries), the project's source files, then a paragraph
+    for each licence named."""
     cont = lambda lines: "\n".join(" " + (l if l.strip() else ".") for l in lines)
+    names = {"Expat": body}
+    for l in libraries.values():
+        for spdx in l["spdx"].split(" AND "):
+            text = l["licence_texts"].get(spdx)
+            if text is None and l["texts"] and spdx == l["declared"]:
+                text = ["On Debian systems the full text of this licence is in"] + [
+                    f"/usr/share/common-licenses/{t}." for t in l["texts"]]
+            elif text is None:
+                text = [f"The copyright file of {l['package']} states the terms in full; "
+                        "it is in", "/usr/share/doc/numprompt/NOTICES."]
+            else:
+                text = text.splitlines()
+            names.setdefault(dep5_licence(spdx), text)
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
            "Upstream-Name: numprompt",
            f"Upstream-Contact: {contact}",
-           "Comment: The programs are linked statically with parts of the libraries",
-           " named below. The copyright file of each library's Debian package, and",
-           " the licence texts it refers to, are in /usr/share/doc/numprompt/NOTICES.",
-           "",
-           "Files: *",
-           f"Copyright: {holder}",
-           "License: MIT",
-           cont(body)]
+           "License: " + " and ".join(names)]
     if libraries:
-        paths = " ".join(f"usr/bin/{file}" for _, file, _ in programs)
-        lines = [holder] + list(dict.fromkeys(
-            l["copyright"] for l in libraries.values()))
-        out += ["", f"Files: {paths}",
-                "Copyright: " + "\n           ".join(lines),
-                "License: " + " and ".join(dict.fromkeys(
-                    ["MIT"] + [dep5_licence(l["spdx"]) for l in libraries.values()])),
-                "Comment: Each program holds numprompt's code and the parts it uses of:"]
+        files = ", ".join(f"usr/bin/{file}" for _, file, _ in programs)
+        out += [f"Comment: The programs ({files}) are linked statically: each",
+                " holds numprompt's code and the parts it uses of:"]
         for l in libraries.values():
             out.append(f" {l['name']} {l['upstream_version']} (Debian package {l['package']} "
                        f"{l['version']}, source {l['source']} {l['source_version']}), "
                        f"{dep5_licence(l['spdx'])}, in {', '.join(l['programs'])}.")
-        by_licence = {}
-        for l in libraries.values():
-            if l["spdx"] != "MIT":
-                by_licence.setdefault(l["spdx"], []).append(l)
-        for spdx, group in by_licence.items():
-            out += ["", f"License: {dep5_licence(spdx)}"]
-            for text in group[0]["texts"]:
-                out.append(" On Debian systems the full text of this licence is in")
-                out.append(f" /usr/share/common-licenses/{text}.")
-            out.append(" The copyright file of " + ", ".join(sorted({l['package'] for l in group}))
-                       + " states the terms in full; it is in")
-            out.append(" /usr/share/doc/numprompt/NOTICES.")
+        out += [" The copyright file of each library's Debian package, and the licence",
+                " texts it refers to, are in /usr/share/doc/numprompt/NOTICES."]
+        copyrights = list(dict.fromkeys(l["copyright"] for l in libraries.values()))
+        out.append(" Their copyright holders: " + "; ".join(copyrights).rstrip(".") + ".")
+    out += ["", "Files: *", f"Copyright: {holder}", "License: Expat"]
+    for name, text in names.items():
+        out += ["", f"License: {name}", cont(text)]
     return "\n".join(out) + "\n"
 
 
@@ -348,7 +534,10 @@ def main():
     programs = [tuple(p.split("=", 2)) for p in opt.programs]
 
     libraries, holds, toolchain = gather(programs, opt.tool, opt.build)
-    licence = conjunction(["MIT"] + [l["spdx"] for l in libraries.values()])
+    licence = conjunction(["MIT"] + [part for l in libraries.values()
+                                     for part in l["spdx"].split(" AND ")])
+    texts = {ref: text for l in libraries.values() for ref, text in l["licence_texts"].items()
+             if ref.startswith("LicenseRef-")}
     holder, body = our_licence(opt.licence)
     opt.out.mkdir(parents=True, exist_ok=True)
     (opt.out / "NOTICES").write_text(notices_text(opt.version, programs, libraries))
@@ -358,7 +547,7 @@ def main():
     (opt.out / "rpm.cmake").write_text(rpm_text(licence, libraries))
     record = {"version": opt.version, "licence": licence, "copyright": holder,
               "programs": {n: {"file": f, "embeds": holds[n]} for n, f, _ in programs},
-              "libraries": libraries, "toolchain": toolchain}
+              "libraries": libraries, "toolchain": toolchain, "licence_texts": texts}
     (opt.out / "embedded.json").write_text(json.dumps(record, indent=1, sort_keys=True) + "\n")
     return 0
 

@@ -12,7 +12,9 @@ whose SOURCE_DATE_EPOCH dates the document. It describes every package
 of DIST with its SHA-256; the programs each holds, with the SHA-256 of the
 program as shipped (read from the platform's archive, .tar.gz or .zip); and
 each library a program embeds: its name, Debian version, the Debian
-package it came from and its licence; and the source tarball
+package it came from and its licence, which each of its linked objects'
+licences make up (a LicenseRef- with its text where SPDX has no
+identifier); and the source tarball
 numprompt-VERSION.tar.gz, by name, as what the packages are generated
 from. Its SHA-256 is in SHA256SUMS, not here: the document made from the
 unpacked source tarball must be the same, and there the tarball is not.
@@ -97,7 +99,11 @@ def library_package(library):
         "licenseConcluded": library["spdx"],
         "licenseDeclared": library["spdx"],
         "copyrightText": "NOASSERTION",
-        "comment": "Linked from: " + ", ".join(library["files"]),
+        "comment": "Linked from: " + ", ".join(library["files"]) + ". Licence of each part, "
+                   "by the source file each object names: " + "; ".join(
+                       f"{o['object']}: {o['licence']}"
+                       + (f" ({', '.join(o['sources'])})" if o["sources"] else "")
+                       for o in library["objects"]),
         "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
                           "referenceLocator": purl(library)}],
         "primaryPackagePurpose": "LIBRARY",
@@ -131,10 +137,12 @@ def document(dist, builds):
     packages = {}
     relationships = []
     epochs = set()
+    extracted = {}
     record = None
     dist_names = set()
     for build in builds:
         record = json.loads((build / "notices/embedded.json").read_text())
+        extracted.update(record["licence_texts"])
         epochs.add(epoch_of(build))
         made = sorted(p for p in (build / "packages").iterdir()
                       if p.is_file() and p.name != "SHA256SUMS")
@@ -193,6 +201,11 @@ def document(dist, builds):
             "comment": "Dated by the release's SOURCE_DATE_EPOCH (its commit time).",
         },
         "packages": [packages[k] for k in sorted(packages)],
+        # The licences SPDX has no identifier for, with their texts as the
+        # libraries' copyright files give them.
+        "hasExtractedLicensingInfos": [
+            {"licenseId": ref, "extractedText": text, "name": ref.removeprefix("LicenseRef-")}
+            for ref, text in sorted(extracted.items())],
         "relationships": [{"spdxElementId": a, "relationshipType": r, "relatedSpdxElement": b}
                           for a, r, b in sorted(set(relationships))],
     }

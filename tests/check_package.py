@@ -288,14 +288,26 @@ def member_problems(package):
 
 def embedded_libraries(folder):
     """What the programs linked by their maps in folder embed, found again
-    from the maps: {Debian package: what dpkg-query says of it}."""
+    from the maps: {Debian package: what dpkg-query says of it, with
+    "licences", the SPDX licence of each object linked from it (from the
+    source path the object names, packaging/notices.py)}."""
     found = {}
+    objects = {}
     for link_map in sorted(folder.glob("*.map")):
-        for path in notices.used_paths(link_map.read_text(errors="replace"), folder.parent):
+        used = notices.used_objects(link_map.read_text(errors="replace"), folder.parent)
+        for path, members in used.items():
+            objects.setdefault(path, set()).update(members)
             package = notices.owner(path)
             if package is None:
                 raise SystemExit(f"{link_map.name}: no Debian package installed {path}")
-            found.setdefault(package, notices.describe(package))
+            library = found.setdefault(package, dict(notices.describe(package), files=[]))
+            library["files"].append(path)
+    for library in found.values():
+        row = notices.library_row(library["package"]) or {}
+        library.update(declared=row.get("spdx", "NOASSERTION"),
+                       copyright_file=str(notices.copyright_file(library["package"])))
+        rows, _ = notices.object_licences(library, objects)
+        library["licences"] = sorted({part for r in rows for part in r["licence"].split(" AND ")})
     return found
 
 
@@ -316,8 +328,10 @@ def notices_problems(package, top, notices_file, embedded):
                                     "copyright-format/1.0/\n"):
             problems.append("the copyright file is not in Debian's machine-readable format")
         fields = subprocess.run(["dpkg-deb", "-f", str(package), "Static-Built-Using",
-                                 "Built-Using"], capture_output=True, text=True,
+                                 "Built-Using", "Multi-Arch"], capture_output=True, text=True,
                                 check=True).stdout
+        if not re.search(r"^Multi-Arch: foreign$", fields, re.M):
+            problems.append("not Multi-Arch: foreign")
         static = re.search(r"^Static-Built-Using: (.*)$", fields, re.M)
         kept = re.search(r"^Built-Using: (.*)$", fields, re.M)
     if name.endswith(".rpm"):
@@ -333,10 +347,24 @@ def notices_problems(package, top, notices_file, embedded):
         if (f"Debian package: {label} ({library['architecture']})" not in text
                 or copyright_file.read_text().rstrip("\n") not in text):
             problems.append(f"{notices_file} does not cover {label} ({copyright_file})")
+        # Each linked object's licence, where the package names a licence.
+        headings = re.findall(rf"^\d+\. {re.escape(row['name'])} "
+                              rf"{re.escape(notices.upstream(library['version']))}: (.*); in ",
+                              text, re.M)
+        for part in library["licences"]:
+            if not any(part in h.split(" AND ") for h in headings):
+                problems.append(f"{notices_file}: the heading of {label} leaves out {part}")
         source = f"{library['source']} (= {library['source_version']})"
         if name.endswith(".deb"):
             if f"Debian package {label}," not in copyright:
                 problems.append(f"the copyright file has no stanza for {label}")
+            header = re.match(r"(?:.+\n)*?License: (.*)\n", copyright)
+            for part in library["licences"]:
+                short = notices.dep5_licence(part)
+                if not header or short not in header.group(1).split(" and ") or \
+                        not re.search(rf"^License: {re.escape(short)}\n ", copyright, re.M):
+                    problems.append(f"the copyright file has no licence {short} for {label}, "
+                                    "in its header and in a paragraph of its own")
             if not static or source not in static.group(1).split(", "):
                 problems.append(f"Static-Built-Using does not name {source}")
             if row["keep_source"] and (not kept or source not in kept.group(1).split(", ")):
@@ -345,8 +373,9 @@ def notices_problems(package, top, notices_file, embedded):
             bundled = f"bundled({row['name']}) = {notices.upstream(library['version'])}"
             if bundled not in provides:
                 problems.append(f"provides no {bundled}")
-            if row["spdx"] not in licence:
-                problems.append(f"licence {licence!r} leaves out {row['spdx']}")
+            for part in library["licences"]:
+                if part not in licence.split(" AND "):
+                    problems.append(f"licence {licence!r} leaves out {part}")
     return problems
 
 
@@ -374,6 +403,14 @@ def check(package, out, opt, embedded):
     problems += run_problems(opt.emulator, top / "bin", ["tripler"] if suffix else RUNS, suffix)
     if embedded is not None:
         problems += notices_problems(package, top, notices_file, embedded)
+    if package.name.endswith(".msi"):
+        # An elevated install by a user who is not an administrator keeps
+        # only these properties: the folder chosen must be one.
+        table = subprocess.run(["msiinfo", "export", str(package), "Property"],
+                               capture_output=True, text=True, check=True).stdout
+        secure = re.search(r"^SecureCustomProperties\t(.*)$", table, re.M)
+        if not secure or "INSTALLDIR" not in secure.group(1).split(";"):
+            problems.append("SecureCustomProperties does not list INSTALLDIR")
     if package.name.endswith(".rpm"):
         problems += rpm_header_problems(package, embedded)
     return report(package.name, problems)

@@ -12,26 +12,42 @@ namespace its content gives; it must describe every package of DIST once,
 with its SHA-256, and the source tarball by name; each package,
 unpacked, must hold exactly the programs the document says it contains,
 byte for byte; and the libraries those programs embed must be exactly the
-ones the package's NOTICES covers. DIST/numprompt-VERSION.buildinfo must
-list the SHA-256 of the same packages and the exact Debian version of each
-of those libraries.
+ones the package's NOTICES covers, under the licence its heading says
+(each LicenseRef- with its text). DIST/numprompt-VERSION.buildinfo must
+have the fields deb-buildinfo(5) requires, list the MD5, SHA-1 and SHA-256
+of the same packages and the exact Debian version of each of those
+libraries, and of the packages of wixl and the libraries it loads.
 """
 
 import hashlib
 import json
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 import tempfile
 
 # The project's own modules are imported from the source tree: no bytecode
 # is written beside them, so that a run leaves the tree as it was.
 sys.dont_write_bytecode = True
-from check_package import unpack
+from check_package import notices, unpack
 from run_case import report
 
 DEB_LINE = re.compile(r"^Debian package: (\S+) (\S+) \((\S+)\)$", re.M)
 SOURCE_INFO = re.compile(r"^Debian binary package (\S+) (\S+) \((\S+)\)")
+# The fields deb-buildinfo(5) requires.
+REQUIRED = ("Format", "Source", "Binary", "Architecture", "Version", "Checksums-Md5",
+            "Checksums-Sha1", "Checksums-Sha256", "Build-Architecture",
+            "Installed-Build-Depends", "Environment")
+HEADING = re.compile(r"^\d+\. (\S+) (\S+): (.*); in ", re.M)
+
+
+def loaded_packages(program):
+    """The Debian packages of program and of the shared libraries it loads."""
+    paths = [program] + re.findall(r"=> (/\S+)", subprocess.run(
+        ["ldd", program], capture_output=True, text=True, check=False).stdout)
+    return {p for p in map(notices.owner, paths) if p}
 
 
 def sha256(data):
@@ -58,6 +74,14 @@ def document_problems(doc):
                                "copyrightText") if k not in p]
         if missing or not re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", p["SPDXID"]):
             problems.append(f"{p['SPDXID']}: a bad identifier or no {', '.join(missing)}")
+    refs = {i["licenseId"] for i in doc.get("hasExtractedLicensingInfos", [])
+            if i.get("extractedText")}
+    for p in doc["packages"]:
+        for field in ("licenseConcluded", "licenseDeclared"):
+            for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", p.get(field, "")):
+                if ref not in refs:
+                    problems.append(f"{p['SPDXID']}: {ref} has no text in "
+                                    "hasExtractedLicensingInfos")
     given = doc["documentNamespace"]
     blank = dict(doc, documentNamespace="")
     digest = sha256(json.dumps(blank, sort_keys=True).encode())
@@ -86,7 +110,7 @@ def main():
     version = doc["name"].removeprefix("numprompt-")
     source = f"numprompt-{version}.tar.gz"
     files = sorted(p.name for p in dist.iterdir() if p.is_file() and p.name not in
-                   ("SHA256SUMS", boms[0].name, infos[0].name, source))
+                   ("SHA256SUMS", "SHA256SUMS.asc", boms[0].name, infos[0].name, source))
     if sorted(described) != sorted(files + [source]):
         problems.append(f"describes {sorted(described)}, want {sorted(files + [source])}")
 
@@ -119,17 +143,37 @@ def main():
             notices = next((p for p in (top / "NOTICES", top / "share/doc/numprompt/NOTICES")
                             if p.is_file()), None)
             covered = set(DEB_LINE.findall(notices.read_text())) if notices else set()
+            # The licence of each library, in the document as in the NOTICES.
+            headings = set(HEADING.findall(notices.read_text())) if notices else set()
+            for program in programs:
+                for i in related(doc, program["SPDXID"], "STATIC_LINK"):
+                    library = by_id[i]
+                    said = (library["name"], library["versionInfo"].split(":")[-1].rsplit("-", 1)[0],
+                            library["licenseConcluded"])
+                    if said not in headings:
+                        problems.append(f"{name}: {i} is under {library['licenseConcluded']}, "
+                                        "which its NOTICES heading does not say")
             if covered != embeds:
                 problems.append(f"{name}: its NOTICES covers {sorted(covered)}, the document "
                                 f"says its programs embed {sorted(embeds)}")
             libraries_used |= embeds
 
     text = infos[0].read_text()
-    listed = {n: s for s, n in re.findall(r"^ ([0-9a-f]{64}) \d+ (\S+)$", text, re.M)}
-    want = {n: sha256((dist / n).read_bytes()) for n in files}
-    if listed != want:
-        problems.append(f"{infos[0].name}: Checksums-Sha256 lists {sorted(listed)}, "
-                        f"not the SHA-256 of {files}")
+    fields = re.findall(r"^([A-Za-z0-9-]+):", text, re.M)
+    missing = [f for f in REQUIRED if f not in fields]
+    if missing:
+        problems.append(f"{infos[0].name}: no {', '.join(missing)} field")
+    for field, algorithm in (("Md5", hashlib.md5), ("Sha1", hashlib.sha1),
+                             ("Sha256", hashlib.sha256)):
+        block = re.search(rf"^Checksums-{field}:\n((?: .*\n)*)", text, re.M)
+        listed = {n: (s, int(z)) for s, z, n in
+                  re.findall(r"^ ([0-9a-f]+) (\d+) (\S+)$", block.group(1) if block else "",
+                             re.M)}
+        want = {n: (algorithm((dist / n).read_bytes()).hexdigest(), (dist / n).stat().st_size)
+                for n in files}
+        if listed != want:
+            problems.append(f"{infos[0].name}: Checksums-{field} lists {sorted(listed)}, "
+                            f"not the digests and sizes of {files}")
     depends = dict(re.findall(r"^ (\S+) \(= (\S+)\),?$", text, re.M))
     arch = re.search(r"^Build-Architecture: (\S+)$", text, re.M)
     for package, version, architecture in sorted(libraries_used):
@@ -138,6 +182,14 @@ def main():
         if depends.get(key) != version:
             problems.append(f"{infos[0].name}: lists {key} as {depends.get(key)}, "
                             f"the programs embed {version}")
+    # The toolchain record is found from what the release ran: wixl, which
+    # writes the installer, with the libraries it loads.
+    if any(n.endswith(".msi") for n in files) and shutil.which("wixl"):
+        for package in sorted(loaded_packages(shutil.which("wixl"))):
+            name = package.removesuffix(":" + arch.group(1)) if arch else package
+            if name not in depends:
+                problems.append(f"{infos[0].name}: does not list {name}, whose library "
+                                "wixl loads")
     print(f"{boms[0].name}: {len(doc['packages'])} elements, "
           f"{len(doc['relationships'])} relationships; {infos[0].name}: "
           f"{len(depends)} packages")

@@ -9,6 +9,7 @@ usage: check_version.py VERSION COPYRIGHT EXE=DESCRIPTION...
 """
 
 import os
+import re
 import sys
 
 import pefile
@@ -42,7 +43,8 @@ def main():
         want = {"ProductName": "numprompt", "FileDescription": description,
                 "FileVersion": version, "ProductVersion": version,
                 "OriginalFilename": program + ".exe", "InternalName": program,
-                "LegalCopyright": copyright_line}
+                "LegalCopyright": copyright_line,
+                "CompanyName": re.sub(r"^Copyright (\(c\) )?[0-9, -]+ ", "", copyright_line)}
         problems = [f"{key}: {table.get(key)!r}, want {value!r}"
                     for key, value in want.items() if table.get(key) != value]
         number = ((major << 16) | minor, patch << 16)

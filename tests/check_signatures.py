@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the numprompt authors
+# SPDX-License-Identifier: MIT
+"""Checks a signed release's signatures as a user would, and that each
+fails on one flipped byte.
+
+usage: check_signatures.py DIST KEYS
+
+KEYS is a folder of .ci/make-throwaway-keys: the public OpenPGP key
+openpgp.asc and the code-signing certificate codesign.pem, the trust
+anchor. Checked, each with the file as released and with a copy that has
+one byte flipped:
+- SHA256SUMS.asc against SHA256SUMS, with gpg in an empty keyring that
+  holds only the public key;
+- each .rpm with rpm -K, the public key imported into an empty rpm
+  database;
+- each .msi, every .exe in each .zip and every .exe the .msi holds, with
+  osslsigncode verify.
+"""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+# The project's own modules are imported from the source tree: no bytecode
+# is written beside them, so that a run leaves the tree as it was.
+sys.dont_write_bytecode = True
+from run_case import report  # noqa: E402
+
+
+def flipped(path, into):
+    """A copy of path with its middle byte inverted."""
+    data = bytearray(path.read_bytes())
+    data[len(data) // 2] ^= 0xFF
+    copy = into / f"flipped-{path.parent.name}-{path.name}"
+    copy.write_bytes(data)
+    return copy
+
+
+def run(args):
+    return subprocess.run(args, capture_output=True, text=True, check=False)
+
+
+def main():
+    dist, keys = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    problems = []
+    checked = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        home = tmp / "gnupg"
+        home.mkdir(mode=0o700)
+        gpg = ["gpg", "--batch", "--no-tty", "--homedir", str(home)]
+        run(gpg + ["--import", str(keys / "openpgp.asc")])
+        database = tmp / "rpmdb"
+        database.mkdir()
+        rpmkeys = ["rpmkeys", "--dbpath", str(database)]
+        run(rpmkeys + ["--import", str(keys / "openpgp.asc")])
+        anchor = str(keys / "codesign.pem")
+
+        def gpg_ok(sums):
+            status = run(gpg + ["--status-fd", "1", "--verify", str(dist / "SHA256SUMS.asc"),
+                                str(sums)])
+            return status.returncode == 0 and "[GNUPG:] VALIDSIG" in status.stdout
+
+        def rpm_ok(path):
+            status = run(rpmkeys + ["-Kv", str(path)])
+            return status.returncode == 0 and "Signature, key ID" in status.stdout
+
+        def authenticode_ok(path):
+            return run(["osslsigncode", "verify", "-CAfile", anchor, "-in", str(path)]) \
+                .returncode == 0
+
+        signed = [(dist / "SHA256SUMS", gpg_ok)]
+        signed += [(p, rpm_ok) for p in sorted(dist.glob("*.rpm"))]
+        signed += [(p, authenticode_ok) for p in sorted(dist.glob("*.msi"))]
+        for archive in sorted(dist.glob("*.zip")):
+            with zipfile.ZipFile(archive) as z:
+                for name in z.namelist():
+                    if name.endswith(".exe"):
+                        path = tmp / archive.name / name
+                        path.parent.mkdir(parents=True, exist_ok=True)
+                        path.write_bytes(z.read(name))
+                        signed.append((path, authenticode_ok))
+        for msi in sorted(dist.glob("*.msi")):
+            into = tmp / msi.name
+            subprocess.run(["msiextract", "-C", str(into), str(msi)], check=True,
+                           stdout=subprocess.DEVNULL)
+            signed += [(p, authenticode_ok) for p in sorted(into.rglob("*.exe"))]
+        if len(signed) < 2 or not (dist / "SHA256SUMS.asc").is_file():
+            problems.append("no SHA256SUMS.asc, or nothing else signed")
+        for path, ok in signed:
+            shown = path.relative_to(tmp) if path.is_relative_to(tmp) else path.name
+            if not ok(path):
+                problems.append(f"{shown}: its signature does not verify")
+            if ok(flipped(path, tmp)):
+                problems.append(f"{shown}: its signature still verifies with a byte flipped")
+            checked += 1
+    print(f"check_signatures.py: {checked} signed files checked")
+    return report(dist.name, problems)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
