@@ -18,7 +18,7 @@
 
 namespace {
 
-// Whether the end of input that in reached is a terminal that hung up (its
+// Whether the end of input met on in is a terminal that hung up (its
 // other side closed, as when a remote login drops). A read that waits at the
 // hang-up fails with EIO, but one that starts after it, or after a wait that
 // the hang-up ended, gets end of input, as Ctrl+D gives. A hung-up terminal
