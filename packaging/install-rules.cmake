@@ -43,17 +43,20 @@ else()
 		list(APPEND CPACK_GENERATOR DEB)
 		# packaging/release sets NUMPROMPT_RELEASE: a release without its
 		# RPM package is refused, a build of one's own goes on without it.
-		if(rpm_arch)
-			find_program(RPMBUILD rpmbuild)
-		endif()
+		# no_rpm says why the build makes none (empty when it makes one),
+		# for the tests of the RPM package to skip with.
+		set(no_rpm "")
+		find_program(RPMBUILD rpmbuild)
 		if(NOT rpm_arch)
-			message(STATUS "RPM systems have no name for ${CMAKE_SYSTEM_PROCESSOR}: no RPM package")
+			set(no_rpm "RPM systems have no name for ${CMAKE_SYSTEM_PROCESSOR}: no RPM package")
+			message(STATUS "${no_rpm}")
 		elseif(RPMBUILD)
 			list(APPEND CPACK_GENERATOR RPM)
 		elseif("$ENV{NUMPROMPT_RELEASE}" STREQUAL "1")
 			message(FATAL_ERROR "rpmbuild not found (Debian package rpm): "
 				"a release needs it for its RPM package")
 		else()
+			set(no_rpm "rpmbuild not found (Debian package rpm): no RPM package")
 			message(WARNING "rpmbuild not found: this build makes no RPM package and skips "
 				"its rpmlint check; the programs, the other packages and their tests are "
 				"not affected. To make it, install Debian's package rpm "
