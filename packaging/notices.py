@@ -96,13 +96,6 @@ RULE = "=" * 72
 THIN = "-" * 72
 
 
-def used_paths(map_text, build=None):
-    """The absolute paths of the archives a link took members from and of
-    the objects it loaded, outside the build folder: what of others it put
-    into the program."""
-    return set(used_objects(map_text, build))
-
-
 def used_objects(map_text, build=None):
     """What a link put into the program from outside the build folder:
     {absolute path of an archive or object: the names of the archive's
