@@ -88,12 +88,13 @@ class Wine:
         return status, out.read_bytes(), err.read_bytes(), read
 
     def run_program(self, *args, stdin):
-        """Runs one of the programs, given its input; returns its status,
-        standard output and standard error. A program writes its prompt
-        before it reads, and names every failure on standard error; a run
-        that failed with no output at all and its input unread never
-        reached the program, but failed in Wine's start of it (which
-        happens, rarely). Such a run is run once more, and says so."""
+        """Runs one of the programs (or reg), given its input; returns its
+        status, standard output and standard error. A program writes its
+        prompt before it reads, and names every failure on standard error,
+        as reg does (a missing key too); a run that failed with no output at
+        all and its input unread never reached the program, but failed in
+        Wine's start of it (which happens, rarely). Such a run is run once
+        more, and says so."""
         status, out, err, read = self.run(*args, stdin=stdin)
         if status != 0 and not out and not err and not read:
             print(f"note: {' '.join(args)}: status {status} with no output and its input unread: "
@@ -131,15 +132,8 @@ class Wine:
             f"msiexec {' '.join(args)}: status {status}, want {want}; stderr {err!r}"]
 
     def registry(self, key):
-        """The subkeys and values under KEY: {subkey: {name: value}}. reg
-        names every failure on standard error (a missing key too), so a
-        failure with no output at all is Wine's start of it failing, as in
-        run_program: such a query is run once more, and says so."""
-        status, out, err, _ = self.run("reg", "query", key, "/s")
-        if status != 0 and not out and not err:
-            print(f"note: reg query {key}: status {status} with no output: "
-                  "Wine did not start reg; running it once more")
-            status, out, err, _ = self.run("reg", "query", key, "/s")
+        """The subkeys and values under KEY: {subkey: {name: value}}."""
+        status, out, err = self.run_program("reg", "query", key, "/s", stdin=b"")
         if status != 0:
             raise RuntimeError(f"reg query {key}: status {status}, stderr {err!r}")
         keys, current = {}, None
