@@ -524,14 +524,14 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
     return proc.returncode, early + rest, err, None, problems
 
 
-def check_stderr(err, name, wants, newline):
-    """Returns the problem with standard error, or None. wants holds the
-    lines (after "NAME: ") that may stand there, or nothing for none."""
-    if not wants:
+def check_stderr(err, name, want, newline):
+    """Returns the problem with standard error, or None. want is the line
+    (after "NAME: ") that must stand there, or empty for none."""
+    if not want:
         return None if not err else f"stderr {escaped(err)}, want empty"
-    lines = [f"{name}: {want}".encode() + newline for want in wants]
-    if err not in lines:
-        return f"stderr {escaped(err)}, want {' or '.join(escaped(line) for line in lines)}"
+    line = f"{name}: {want}".encode() + newline
+    if err != line:
+        return f"stderr {escaped(err)}, want {escaped(line)}"
     return None
 
 
@@ -593,7 +593,6 @@ def main():
     want_status = status_value(status_field)
     want_out = decode(stdout_field)
     want_err = decode(stderr_field).decode("ascii")
-    wants = [want_err] if want_err else []
     def reason_name(m):
         return m.group(2) if opt.windows and m.group(2) else m.group(1)
 
@@ -602,7 +601,7 @@ def main():
         if not opt.reasons:
             raise SystemExit(f"{case}: the row names a reason; --reasons is needed")
         reasons = reasons_of(opt.emulator + [opt.reasons], names, opt.retry_silent_failure)
-        wants = [REASON.sub(lambda m: reasons[reason_name(m)], want_err)]
+        want_err = REASON.sub(lambda m: reasons[reason_name(m)], want_err)
     if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
@@ -640,7 +639,7 @@ def main():
         problems.append(f"exit status {status}, want {want_status}")
     if out is not None and out != want_out:
         problems.append(f"stdout\n  got  {escaped(out)}\n  want {escaped(want_out)}")
-    problem = check_stderr(err, name, wants, b"\r\n" if opt.windows else b"\n")
+    problem = check_stderr(err, name, want_err, b"\r\n" if opt.windows else b"\n")
     if problem:
         problems.append(problem)
     if unread is not None and unread != fix["rest"]:
