@@ -12,15 +12,15 @@ opened or ran: each --trace FILE is the output of strace -f -e
 trace=openat,execve of a step of the release, and each absolute path in it
 (and each link on the way to the file it names) is looked up in dpkg's
 lists of installed files, but for those of METADATA. To those are added
-the packages whose code the
-programs embed and those of each build's compiler and linker (from
-BUILD/notices/embedded.json, packaging/notices.py). Checksums-Md5, -Sha1
-and -Sha256 list each package of DIST, as a .buildinfo lists what was built
-(not the source tarball, which a build from the unpacked tarball does not
-have); Architecture, the Debian architectures of its .deb packages.
+the packages whose code the programs embed and those of each build's
+compiler and linker (from BUILD/notices/embedded.json,
+packaging/notices.py). Checksums-Md5, -Sha1 and -Sha256 list each
+package of DIST, as a .buildinfo lists what was built (not the source
+tarball, which a build from the unpacked tarball does not have);
+Architecture, the Debian architectures of its .deb packages.
 Environment holds LC_ALL, which the release sets, and each variable of
-HONOURED that is set (not empty). Nothing in it depends on the machine's clock or
-paths, nor on the order in which the steps ran.
+HONOURED that is set (not empty). Nothing in it depends on the machine's
+clock or paths, nor on the order in which the steps ran.
 
 compare: for each package a release's .buildinfo lists, the version here,
 and for each variable of HONOURED, its value here against the recorded one;
