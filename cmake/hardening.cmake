@@ -21,17 +21,10 @@ if(NUMPROMPT_STATIC_PIE)
 	# back from the programs.
 	target_compile_options(hardening INTERFACE
 		-fstack-protector-strong -fstack-clash-protection)
-	# Control-flow protection is the architecture's own. On AArch64,
-	# -mbranch-protection=standard signs each saved return address (PAC),
-	# which works wherever the processor has it, and marks branch targets
-	# (BTI), which is not enforced: musl's objects carry no such property,
-	# so the linked program has none (readelf -n shows no BTI feature). On
-	# x86-64 the same holds for -fcf-protection's IBT and shadow-stack
-	# marks, and it has no part that works without them, so it is not
-	# passed.
-	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-		target_compile_options(hardening INTERFACE -mbranch-protection=standard)
-	endif()
+	# Control-flow protection is each machine's own: the compile options of
+	# the platform's row (cmake/platforms.json says why each is there, or
+	# not there).
+	target_compile_options(hardening INTERFACE ${platform_compile})
 	target_link_options(hardening INTERFACE
 		-static-pie "LINKER:-z,relro,-z,now" "LINKER:-z,noexecstack")
 endif()

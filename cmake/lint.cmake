@@ -4,13 +4,9 @@
 # any difference. (clang-tidy and cppcheck run during the lint preset's build.)
 find_program(CLANG_FORMAT NAMES clang-format clang-format-14)
 if(CLANG_FORMAT)
-	file(GLOB_RECURSE format_sources CONFIGURE_DEPENDS
-		"${PROJECT_SOURCE_DIR}/console_io/*.[ch]pp"
-		"${PROJECT_SOURCE_DIR}/divcheck/*.cpp"
-		"${PROJECT_SOURCE_DIR}/tripler/*.cpp"
-		"${PROJECT_SOURCE_DIR}/fuzz/*.cpp"
-		"${PROJECT_SOURCE_DIR}/tests/*.cpp"
-		"${PROJECT_SOURCE_DIR}/bench/*.cpp")
+	# Every C++ source of the project's folders (one level down: the build
+	# folders under build/ are deeper).
+	file(GLOB format_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/*/*.[ch]pp")
 	add_custom_target(format
 		COMMAND "${CLANG_FORMAT}" -i ${format_sources}
 		VERBATIM)

@@ -1,24 +1,31 @@
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
-# Cross-compiles for Windows with MinGW-w64 and runs the results (tests
-# included) through Wine: NUMPROMPT_ARCH x86_64 (the default) for 64-bit
-# Windows, under 64-bit Wine; i686 for 32-bit Windows, under 32-bit Wine
-# (Debian's wine32:i386), in a prefix of its own that is 32-bit Windows.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NUMPROMPT_ARCH)
-if(NOT NUMPROMPT_ARCH)
-	set(NUMPROMPT_ARCH x86_64)
+# Cross-compiles for the Windows platform NUMPROMPT_PLATFORM (a row of
+# cmake/platforms.json, by its preset's name) with MinGW-w64 and runs the
+# results (tests included) through the row's Wine loader: 64-bit Wine for
+# 64-bit Windows, 32-bit Wine for 32-bit Windows, in a prefix of its own
+# that is 32-bit Windows (the row's wine_arch).
+include("${CMAKE_CURRENT_LIST_DIR}/platforms.cmake")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NUMPROMPT_PLATFORM)
+if(NUMPROMPT_PLATFORM)
+	numprompt_platform("${NUMPROMPT_PLATFORM}")
 endif()
-if(NUMPROMPT_ARCH STREQUAL "x86_64")
-	set(wine_loader wine64)
-elseif(NUMPROMPT_ARCH STREQUAL "i686")
-	set(wine_loader wine)
-else()
-	message(FATAL_ERROR "NUMPROMPT_ARCH is '${NUMPROMPT_ARCH}': set it to x86_64 or i686")
+if(NOT NUMPROMPT_PLATFORM OR NOT platform_system STREQUAL "windows")
+	numprompt_platforms(presets)
+	set(windows "")
+	foreach(preset IN LISTS presets)
+		numprompt_platform("${preset}")
+		if(platform_system STREQUAL "windows")
+			list(APPEND windows "${preset}")
+		endif()
+	endforeach()
+	list(JOIN windows ", " windows)
+	message(FATAL_ERROR "NUMPROMPT_PLATFORM is '${NUMPROMPT_PLATFORM}': set it to one of ${windows}")
 endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR ${NUMPROMPT_ARCH})
+set(CMAKE_SYSTEM_PROCESSOR ${platform_processor})
 
-set(triple ${NUMPROMPT_ARCH}-w64-mingw32)
+set(triple ${platform_triplet})
 find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-posix ${triple}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${triple}-windres)
 find_program(MINGW_OBJDUMP NAMES ${triple}-objdump)
@@ -29,9 +36,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Debian installs the loaders outside PATH.
-find_program(WINE NAMES ${wine_loader} PATHS /usr/lib/wine NO_DEFAULT_PATH)
-if(NUMPROMPT_ARCH STREQUAL "x86_64")
+# Debian installs the loaders outside PATH; a 64-bit one may be on PATH
+# elsewhere.
+find_program(WINE NAMES ${platform_emulator} PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(platform_msi_win64 STREQUAL "yes")
 	find_program(WINE NAMES wine64 wine)
 endif()
 find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)

@@ -18,22 +18,23 @@
 # The link names every file, where Debian's packages put it (a link map then
 # shows each one's package): musl's rcrt1.o (the static-pie start, which
 # relocates the program itself) and crti.o, the compiler's crtbeginS.o, the
-# objects, then musl's libc.a, libgcc.a (on ARM with libgcc_eh.a, see below),
+# objects, then musl's libc.a, libgcc.a (with the row's library group, see
+# below),
 # crtendS.o and musl's crtn.o.
 
-# Debian's musl folders are named by cmake/architectures.cmake's table.
-include("${PROJECT_SOURCE_DIR}/cmake/architectures.cmake")
-set(musl_arch "${arch_of_${CMAKE_SYSTEM_PROCESSOR}}")
-if(NOT musl_arch)
-	message(FATAL_ERROR "cmake/architectures.cmake has no row for the processor "
+# Debian's musl folders are named by the table of platforms.
+if(NOT platform_musl)
+	message(FATAL_ERROR "cmake/platforms.json has no Linux row for the processor "
 		"${CMAKE_SYSTEM_PROCESSOR}")
 endif()
-set(MUSL_LIBDIR "/usr/lib/${arch_${musl_arch}_musl}" CACHE PATH "Where musl's libc.a and start files are")
-set(MUSL_INCLUDEDIR "/usr/include/${arch_${musl_arch}_musl}" CACHE PATH "Where musl's headers are")
+set(MUSL_LIBDIR "/usr/lib/${platform_musl}" CACHE PATH "Where musl's libc.a and start files are")
+set(MUSL_INCLUDEDIR "/usr/include/${platform_musl}" CACHE PATH "Where musl's headers are")
 if(NOT EXISTS "${MUSL_LIBDIR}/libc.a" OR NOT EXISTS "${MUSL_LIBDIR}/rcrt1.o"
 		OR NOT EXISTS "${MUSL_INCLUDEDIR}/stdio.h")
-	if(CMAKE_CROSSCOMPILING)
-		set(package "musl-dev:${musl_arch} (after dpkg --add-architecture ${musl_arch} and apt-get update)")
+	if(platform_musl_source_version)
+		set(package "musl-dev:${platform_debian}, which Debian 12 does not have: .ci/build-musl builds it from Debian's musl source package")
+	elseif(CMAKE_CROSSCOMPILING)
+		set(package "musl-dev:${platform_debian} (after dpkg --add-architecture ${platform_debian} and apt-get update)")
 	else()
 		set(package "musl-dev")
 	endif()
@@ -77,15 +78,21 @@ target_compile_options(hardening INTERFACE ${musl_compile_options})
 # default start files and libraries (the GNU C library's) out.
 target_link_options(hardening INTERFACE -nostdlib)
 set(musl_libraries "${MUSL_LIBDIR}/libc.a ${libgcc}")
-# On ARM, GCC's link rules leave out the no-interpreter part of -static-pie
-# (the program would keep an interpreter entry and not start), so it is
-# asked for by name; and musl's libc.a calls the ARM unwinding routines
-# (__aeabi_unwind_cpp_pr0), which are in libgcc_eh.a, itself calling back
-# into libc.a: the three are searched as a group.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+# On some machines (the table's no_interpreter_flag) GCC's link rules leave
+# out the no-interpreter part of -static-pie (the program would keep an
+# interpreter entry and not start), so it is asked for by name; and where
+# musl's libc.a calls routines of further libraries of the compiler's that
+# call back into it (library_group), they are searched as one group.
+if(platform_no_interpreter_flag)
 	target_link_options(hardening INTERFACE "LINKER:--no-dynamic-linker")
-	compiler_file(libgcc_eh -print-file-name=libgcc_eh.a)
-	set(musl_libraries "-Wl,--start-group ${musl_libraries} ${libgcc_eh} -Wl,--end-group")
+endif()
+if(platform_library_group)
+	set(group "")
+	foreach(library IN LISTS platform_library_group)
+		compiler_file(path -print-file-name=${library})
+		string(APPEND group " ${path}")
+	endforeach()
+	set(musl_libraries "-Wl,--start-group ${musl_libraries}${group} -Wl,--end-group")
 endif()
 set(CMAKE_CXX_LINK_EXECUTABLE
 	"<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${MUSL_LIBDIR}/rcrt1.o ${MUSL_LIBDIR}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${musl_libraries} ${crtend} ${MUSL_LIBDIR}/crtn.o")

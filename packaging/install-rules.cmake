@@ -28,17 +28,12 @@ else()
 	# named. rpmbuild (Debian's rpm) makes the RPM package.
 	set(CPACK_GENERATOR TGZ)
 	# The names Debian and the RPM systems give the programs' architecture
-	# (cmake/architectures.cmake), not the machine's that packs them. RPM
-	# systems have no name for some (32-bit ARMv5): those get no RPM package.
-	include(cmake/architectures.cmake)
-	set(package_arch "${arch_of_${CMAKE_SYSTEM_PROCESSOR}}")
-	set(rpm_arch "")
-	if(package_arch)
-		set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${package_arch})
-		if(NOT arch_${package_arch}_rpm STREQUAL "-")
-			set(rpm_arch ${arch_${package_arch}_rpm})
-		endif()
+	# (cmake/platforms.json), not the machine's that packs them. RPM systems
+	# have no name for some (32-bit ARMv5): those get no RPM package.
+	if(platform_debian)
+		set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${platform_debian}")
 	endif()
+	set(rpm_arch "${platform_rpm}")
 	if(NUMPROMPT_STATIC_PIE)
 		list(APPEND CPACK_GENERATOR DEB)
 		# packaging/release sets NUMPROMPT_RELEASE: a release without its
@@ -127,12 +122,11 @@ set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/normalize-packages
 # A Windows build also makes its installer, from the finished .zip.
 if(WIN32)
 	list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/make-msi.cmake")
-	# The installer is for the programs' processor, as Windows names it.
-	if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-		set(CPACK_NUMPROMPT_MSI_ARCH x64)
-	else()
-		set(CPACK_NUMPROMPT_MSI_ARCH x86)
-	endif()
+	# The installer is for the programs' platform (its row's msi fields);
+	# the PATH entry hangs on the first program's component.
+	set(CPACK_NUMPROMPT_PLATFORM "${NUMPROMPT_PLATFORM}")
+	list(GET numprompt_programs 0 first)
+	set(CPACK_NUMPROMPT_PATH_PROGRAM "${first}${CMAKE_EXECUTABLE_SUFFIX}")
 endif()
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
 set(CPACK_PYTHON "${Python3_EXECUTABLE}")
@@ -146,12 +140,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small console programs that ask for one whole number")
-set(CPACK_PACKAGE_DESCRIPTION
-"divcheck asks for one whole number and says whether two and five divide it.
-tripler and treble (one program under two names) print three times a number
-greater than 5, with 32-bit wrap-around, and otherwise say that no number
-greater than 5 was entered. The programs speak Bosnian/Croatian; their
-manual pages give each message in English.")
+set(CPACK_PACKAGE_DESCRIPTION "${numprompt_description}")
 
 # The RPM package: numprompt-VERSION-RELEASE.ARCH.rpm, installed under /usr
 # and not relocatable (the manual pages must be where man looks). It owns
@@ -162,6 +151,10 @@ manual pages give each message in English.")
 # (packaging/generator-settings.cmake), so two builds are byte-identical.
 # cpack has stripped the programs with the target's strip; rpm's own
 # post-install scripts would run the host's, so they are skipped.
+# rpmlint's settings name the programs.
+list(JOIN numprompt_programs "|" rpmlint_programs)
+configure_file("${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml.in"
+	"${PROJECT_BINARY_DIR}/rpmlint.toml" @ONLY)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE "${rpm_arch}")
 set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")

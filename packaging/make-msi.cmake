@@ -20,7 +20,8 @@ foreach(file IN LISTS CPACK_PACKAGE_FILES)
 			--manufacturer "${CPACK_PACKAGE_VENDOR}"
 			--summary "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
 			--epoch "${epoch}"
-			--arch "${CPACK_NUMPROMPT_MSI_ARCH}"
+			--platform "${CPACK_NUMPROMPT_PLATFORM}"
+			--path-program "${CPACK_NUMPROMPT_PATH_PROGRAM}"
 			"${file}" "${CPACK_PACKAGE_DIRECTORY}/${name}.msi"
 		RESULT_VARIABLE failed)
 	if(failed)

@@ -4,11 +4,12 @@
 """Builds the Windows installer from the Windows .zip.
 
 usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH
-                   [--arch x64|x86] ZIP MSI
+                   --platform PRESET --path-program NAME.exe ZIP MSI
 
 The installer holds exactly the files of the .zip (its bin/ and the
-documents beside it), built from packaging/numprompt.wxs by Debian's wixl,
-then finished with msibuild:
+documents beside it), built from packaging/numprompt.wxs by Debian's wixl
+with a component for each file (written here, from the .zip), then
+finished with msibuild:
 - wixl has no element for environment strings, so the Environment row that
   appends the bin folder to the system PATH (and takes it out again on
   removal) and the two standard actions that write and remove it are added
@@ -23,9 +24,12 @@ then finished with msibuild:
   INSTALLDIR once the folders are resolved;
 - INSTALLDIR is added to SecureCustomProperties, so that an elevated
   install keeps the folder chosen.
---arch is the Windows the .zip's programs are for (x64 unless given): the
-installer is for that processor, with its own upgrade code, and installs
-into that processor's Program Files.
+--platform is the row of cmake/platforms.json the .zip's programs are
+built for: the installer is for that processor (the row's msi fields),
+with its own upgrade code, and installs into that processor's Program
+Files. --path-program names the program in bin/ whose component carries
+the PATH entry: the first of the project's list, so that it stays the same
+from version to version.
 The result is the same bytes for the same .zip, version and EPOCH: wixl
 stamps the database with the clock, so it runs at EPOCH (Debian's
 faketime, clock frozen, UTC); the cabinet records each file's time, so the
@@ -43,27 +47,35 @@ import subprocess
 import sys
 import tempfile
 import time
-import uuid
 import zipfile
 
 HERE = pathlib.Path(__file__).resolve().parent
-# What differs between the x64 and the x86 installer: wixl's processor
-# name; the upgrade code, which stays the same for every version of each and
-# is the namespace of its product and package codes; the Program Files
-# folder; whether the components are 64-bit (the registry view of the
-# recorded folder too); and the platform in the summary information.
-ARCHES = {
-    "x64": {"wixl": "x64", "upgrade": "0B803926-4CC9-4DC8-96D9-9436A856D474",
-            "folder": "ProgramFiles64Folder", "win64": "yes", "platform": "x64"},
-    "x86": {"wixl": "x86", "upgrade": "E6B166D6-620E-4E55-A688-1E346276DFB1",
-            "folder": "ProgramFilesFolder", "win64": "no", "platform": "Intel"},
-}
-# The component of divcheck.exe carries the PATH entry (numprompt.wxs).
-PATH_COMPONENT = "divcheck.exe"
+sys.path.insert(0, str(HERE.parent / "cmake"))
+import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 
 
-def guid(namespace, text):
-    return "{" + str(uuid.uuid5(uuid.UUID(namespace), text)).upper() + "}"
+def component(name, source, win64):
+    """A component that installs one file, named by the file's name."""
+    return (f'<Component Id="{name}" Guid="*" Win64="{win64}">'
+            f'<File Id="{name}" Name="{name}" Source="{source}" KeyPath="yes"/></Component>')
+
+
+def payload_fragment(payload, win64):
+    """The wixl source of a component for each file of the payload, in
+    INSTALLDIR and its bin folder (BINDIR), and the group Payload of them."""
+    top = sorted(p.name for p in payload.iterdir() if p.is_file())
+    programs = sorted(p.name for p in (payload / "bin").iterdir())
+    return "\n".join([
+        '<?xml version="1.0" encoding="utf-8"?>',
+        '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi"><Fragment>',
+        '<DirectoryRef Id="INSTALLDIR">',
+        *(component(n, f"{payload.name}/{n}", win64) for n in top),
+        '<Directory Id="BINDIR" Name="bin">',
+        *(component(n, f"{payload.name}/bin/{n}", win64) for n in programs),
+        '</Directory></DirectoryRef>',
+        '<ComponentGroup Id="Payload">',
+        *(f'<ComponentRef Id="{n}"/>' for n in top + programs),
+        '</ComponentGroup></Fragment></Wix>', ""])
 
 
 def file_version(data):
@@ -114,11 +126,12 @@ def main():
     ap.add_argument("--manufacturer", required=True)
     ap.add_argument("--summary", required=True)
     ap.add_argument("--epoch", type=int, required=True)
-    ap.add_argument("--arch", choices=sorted(ARCHES), default="x64")
+    ap.add_argument("--platform", required=True)
+    ap.add_argument("--path-program", required=True)
     ap.add_argument("zip", type=pathlib.Path)
     ap.add_argument("msi", type=pathlib.Path)
     opt = ap.parse_args()
-    arch = ARCHES[opt.arch]
+    arch = platforms.platform(opt.platform)["msi"]
     wixl = tool("wixl", "wixl")
     msibuild = tool("msibuild", "msitools")
     faketime = tool("faketime", "faketime")
@@ -145,16 +158,21 @@ def main():
             "Version": opt.version,
             "Manufacturer": opt.manufacturer,
             "Summary": opt.summary,
-            "ProductCode": guid(arch["upgrade"], "product " + opt.version),
+            "ProductCode": platforms.product_code(platforms.platform(opt.platform), opt.version),
             "UpgradeCode": arch["upgrade"],
             "ProgramFilesFolder": arch["folder"],
             "Win64": arch["win64"],
             "Payload": payload.name,  # wixl takes sources relative to where it runs
         }
+        if not (payload / "bin" / opt.path_program).is_file():
+            sys.exit(f"make_msi.py: the .zip has no bin/{opt.path_program} to put on PATH")
+        fragment = pathlib.Path(tmp) / "payload.wxs"
+        fragment.write_text(payload_fragment(payload, arch["win64"]))
         out = pathlib.Path(tmp) / "out.msi"
         subprocess.run(frozen + [wixl, "-a", arch["wixl"], "-o", str(out)]
                        + [a for k, v in defines.items() for a in ("-D", f"{k}={v}")]
-                       + [str(HERE / "numprompt.wxs")], cwd=tmp, env=env, check=True)
+                       + [str(HERE / "numprompt.wxs"), str(fragment)], cwd=tmp, env=env,
+                       check=True)
 
         queries = [
             "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, "
@@ -163,7 +181,7 @@ def main():
             # = set on install, - remove on removal, * the system's, not the
             # user's; [~]; appends to what PATH holds.
             "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
-            f"VALUES ('PATH', '=-*PATH', '[~];[BINDIR]', {quote(PATH_COMPONENT)})",
+            f"VALUES ('PATH', '=-*PATH', '[~];[BINDIR]', {quote(opt.path_program)})",
             # Their places in the standard sequence: removal among the
             # other removals, writing after the files are in place.
             "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
@@ -197,7 +215,8 @@ def main():
         # byte it installs.
         summary = ["-s", f"numprompt {opt.version}: {opt.summary}", opt.manufacturer,
                    f"{arch['platform']};1033",
-                   guid(arch["upgrade"], f"package {opt.version} {contents.hexdigest()}")]
+                   platforms.package_code(platforms.platform(opt.platform), opt.version,
+                                          contents.hexdigest())]
         # (msibuild takes -s alone.)
         subprocess.run(frozen + [msibuild, str(out)] + summary, env=env, check=True)
         subprocess.run(frozen + [msibuild, str(out)] + [a for q in queries for a in ("-q", q)],

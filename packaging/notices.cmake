@@ -11,7 +11,7 @@
 # A build whose programs embed what notices.py cannot describe (the
 # sanitizers' runtime, say) turns it off; its packages carry no NOTICES.
 option(NUMPROMPT_NOTICES "Make the notices of the code of others in the programs" ON)
-set(notices_programs divcheck tripler treble)
+set(notices_programs ${numprompt_programs})
 set(notices_dir "${PROJECT_BINARY_DIR}/notices")
 set(notices_outputs NOTICES copyright deb-control rpm.cmake embedded.json)
 list(TRANSFORM notices_outputs PREPEND "${notices_dir}/")

@@ -48,6 +48,9 @@ import subprocess
 import sys
 import textwrap
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
+import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
+
 # The Debian packages whose code a program may embed, by package name
 # (without architecture): the library's own name, its declared licence (an
 # SPDX expression), whether that licence needs the source kept available (then
@@ -71,17 +74,19 @@ LIBRARIES = {
                  "copyright": "2005-2020 Rich Felker, et al."},
     "libgcc-12-dev": dict(GCC, name="libgcc"),
     "libstdc++-12-dev": dict(GCC, name="libstdc++"),
-    "gcc-mingw-w64-x86-64-posix": dict(GCC, name="libgcc"),
-    "g++-mingw-w64-x86-64-posix": dict(GCC, name="libstdc++"),
-    "mingw-w64-x86-64-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
-                             "texts": [], "copyright": "2009, 2010 by the mingw-w64 project"},
+    "gcc-mingw-w64-CPU-posix": dict(GCC, name="libgcc"),
+    "g++-mingw-w64-CPU-posix": dict(GCC, name="libstdc++"),
+    "mingw-w64-CPU-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
+                          "texts": [], "copyright": "2009, 2010 by the mingw-w64 project"},
 }
 # Debian's cross packages hold the native package's library for another
-# architecture (libgcc-12-dev-armhf-cross), and the MinGW-w64 packages for
-# 32-bit Windows are those for 64-bit under another name (mingw-w64-i686-dev):
-# each is described by the row of the package it is a build of.
-SAME_LIBRARY = [(re.compile(r"-[a-z0-9]+-cross$"), ""), (re.compile(r"mingw-w64-i686"),
-                                                         "mingw-w64-x86-64")]
+# architecture (libgcc-12-dev-ARCH-cross), and its MinGW-w64 packages name
+# the processor of their Windows platform as its triplet does, with "-" for
+# "_" (mingw-w64-CPU-dev): each is described by one row.
+SAME_LIBRARY = [(re.compile(r"-[a-z0-9]+-cross$"), "")] + [
+    (re.compile("mingw-w64-" + re.escape(row["triplet"].split("-")[0].replace("_", "-")) + "-"),
+     "mingw-w64-CPU-")
+    for row in platforms.platforms() if row["system"] == "windows"]
 
 
 def library_row(package):

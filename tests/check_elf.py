@@ -4,7 +4,7 @@
 """Fails when a Linux release program does not carry the protections it is
 built with, as read from the file, and prints what it read.
 
-usage: check_elf.py [--machine NAME] [--code [--objdump OBJDUMP]] PROGRAM...
+usage: check_elf.py --platform PRESET [--code [--objdump OBJDUMP]] PROGRAM...
 
 From the headers (stripped programs too): an ELF file for the expected
 machine, static-pie (a position-independent executable with no program
@@ -15,18 +15,22 @@ it). With --code, from the machine code of the project's own functions
 (unstripped programs, whose symbols name them): the stack protector (they
 call __stack_chk_fail), stack-clash protection, which probes only a frame
 as large as the guard area or of variable size: every such frame must be
-probed, and the largest fixed frame is printed; and on AArch64
-return-address signing (PAC) in each function that saves its return
-address. The printf-family functions they call are printed as read: musl,
-which the programs are linked against, has no _FORTIFY_SOURCE, so they are
-the plain ones, not the checked _chk ones.
+probed, and the largest fixed frame is printed (where the compiler is known
+to leave large fixed frames unprobed, none may be that large); and where
+the machine signs return addresses (pointer authentication), the signing in
+each function that saves its return address. The printf-family functions
+they call are printed as read: musl, which the programs are linked against,
+has no _FORTIFY_SOURCE, so they are the plain ones, not the checked _chk
+ones.
 
---machine is the Machine field readelf shows (e.g. AArch64); --objdump is
-the objdump of the programs' architecture (the host's reads only its own).
-readelf reads every architecture.
+--platform is the row of cmake/platforms.json the programs are built for:
+its machine as readelf shows it, and its instruction set's patterns;
+--objdump is the objdump of the programs' architecture (the host's reads
+only its own). readelf reads every architecture.
 """
 
 import argparse
+import pathlib
 import re
 import subprocess
 import sys
@@ -41,54 +45,13 @@ from run_case import report
 # without a parameter list, as the GNU C library does.)
 OURS = re.compile(r"^(main$|read_int\(|ask_int\(|finish_stdout\(|report_error\(|"
                   r"\(anonymous namespace\)::)")
-# A call or a tail call: x86 call/jmp, ARM and PowerPC bl/blx/b, S/390
-# brasl/jg.
-CALL = re.compile(r"\b(?:call|jmp|bl|blx|b|jg|brasl\s+%r\d+,)\s*[0-9a-f]+ <([^+>]+)")
-# AArch64: the instructions that sign the return address, and a save of the
-# return address.
-SIGN = ("paciasp", "pacibsp")
-SAVES_LR = re.compile(r"\b(?:stp\s+x29, x30|str\s+x30)\b")
-# The instruction sets, by the Machine field readelf shows.
-FAMILY = {"Advanced Micro Devices X86-64": "x86", "Intel 80386": "x86", "AArch64": "AArch64",
-          "ARM": "ARM", "PowerPC64": "PowerPC", "IBM S/390": "S/390"}
-# Stack clash, per instruction set: a fixed frame (its size: in hex, or in
-# decimal where the disassembly writes it so, as where AArch64 saves x29
-# and x30 with a pre-indexed store), one of variable size, a probe, and the
-# size from which GCC must probe (AArch64: its 64 KiB guard less the 1 KiB
-# a caller may use; elsewhere a page). ARM probes below the stack pointer
-# through ip or lr before it moves it; PowerPC allocates with a store of
-# the back chain at the new stack pointer (a frame too large for the
-# instruction's offset, or of variable size, goes through a register), and
-# probes with a loop of such stores of a copy of the old one (r0, r8...)
-# a page at a time; S/390 probes with a compare of r0 against the
-# stack.
-FRAME = {"x86": re.compile(r"\bsub\s+\$0x(?P<hex>[0-9a-f]+),%[re]sp"),
-         "AArch64": re.compile(r"\bsub\s+sp, sp, #0x(?P<hex>[0-9a-f]+)(?P<lsl12>, lsl #12)?"
-                               r"|\bstp\s+x29, x30, \[sp, #-(?P<dec>\d+)\]!"),
-         "ARM": re.compile(r"\bsub(?:\.w)?\s+sp, (?:sp, )?#(?P<dec>\d+)"),
-         "PowerPC": re.compile(r"\bstdu\s+r\d+,-(?P<dec>\d+)\(r1\)"),
-         "S/390": re.compile(r"\b(?:lay|aghi)\s+%r15,-(?P<dec>\d+)(?:\(%r15\))?")}
-VARIABLE_FRAME = {"x86": re.compile(r"\bsub\s+%[re][a-z0-9]+,%[re]sp"),
-                  "AArch64": re.compile(r"\bsub\s+sp, sp, x\d+"),
-                  "ARM": re.compile(r"\bsub(?:\.w)?\s+sp, (?:sp, )?r\d+"),
-                  "PowerPC": re.compile(r"\bstdux\s+r\d+,r1,r\d+"),
-                  "S/390": re.compile(r"\bsgrk?\s+%r15,")}
-PROBE = {"x86": re.compile(r"\bor[lq]?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%[re]sp\)"),
-         "AArch64": re.compile(r"\bstr\s+xzr, \[sp"),
-         "ARM": re.compile(r"\bstr(?:\.w)?\s+r0, \[(?:ip|lr)\b"),
-         "PowerPC": re.compile(r"\bstdu\s+r(?!1,)\d+,-\d+\(r1\)"),
-         "S/390": re.compile(r"\bcg\s+%r0,\d+\(%r15\)")}
-GUARD = {"x86": 4096, "AArch64": 64 * 1024 - 1024, "ARM": 4096, "PowerPC": 4096, "S/390": 4096}
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
+import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 
 
 def machine_in(readelf_output):
     found = re.search(r"Machine:\s+(.*)", readelf_output)
     return found.group(1).strip() if found else None
-
-
-def machine_of(path):
-    return machine_in(subprocess.run(["readelf", "-hW", path], capture_output=True, text=True,
-                                     check=True).stdout)
 
 
 def header_problems(path, machine=None):
@@ -131,76 +94,89 @@ def functions(objdump, path):
     return found
 
 
-def stack_clash_problems(ours, machine):
+def stack_clash_problems(ours, isa):
     """Each frame that needs stack-clash probes has them; also returns the
-    largest fixed frame."""
-    arch = FAMILY[machine]
+    largest fixed frame. Where the compiler is known to leave large fixed
+    frames unprobed, such a frame is named with that gap."""
+    frame, pair = re.compile(isa["frame"]), re.compile(isa.get("frame_pair", "(?!)"))
+    variable, probe = re.compile(isa["variable_frame"]), re.compile(isa["probe"])
+    gap = isa.get("fixed_frame_gap")
     problems, largest = [], 0
     for name, body in sorted(ours.items()):
-        probed = any(PROBE[arch].search(insn) for insn in body)
-        for insn in body:
-            frame = FRAME[arch].search(insn)
-            if frame:
-                found = frame.groupdict()
+        probed = any(probe.search(insn) for insn in body)
+        for before, insn in zip([""] + body, body):
+            found = frame.search(insn) or pair.search(f"{before}; {insn}")
+            if found:
+                found = found.groupdict()
                 size = (int(found["dec"]) if found.get("dec")
                         else int(found["hex"], 16) << (12 if found.get("lsl12") else 0))
                 largest = max(largest, size)
-                if size >= GUARD[arch] and not probed:
-                    problems.append(f"{name}: a frame of {size} bytes with no stack-clash probe")
-            if VARIABLE_FRAME[arch].search(insn) and not probed:
+                if size >= isa["guard"] and (gap or not probed):
+                    problems.append(f"{name}: a frame of {size} bytes with no stack-clash probe"
+                                    + (f": a known gap: {gap}" if gap else ""))
+            elif variable.search(insn) and not probed:
                 problems.append(f"{name}: a frame of variable size with no stack-clash probe")
     return problems, largest
 
 
-def code_problems(path, machine, objdump="objdump"):
+def code_problems(path, row, objdump="objdump"):
     """What the project's functions do shows the compiler's hardening, for
-    the machine readelf names. Returns the problems, the largest fixed frame
-    and the printf-family functions called."""
+    the platform's instruction set. Returns the problems, the largest fixed
+    frame and the printf-family functions called."""
     try:
         ours = functions(objdump, path)
     except subprocess.CalledProcessError as e:
         return [f"{objdump} cannot read it: {e.stderr.strip()}"], 0, []
     if not ours:
         return ["none of the project's functions found: stripped, or a foreign objdump"], 0, []
-    if machine not in FAMILY:
-        return [f"machine {machine}: no instruction patterns for it here"], 0, []
-    calls = {c for body in ours.values() for insn in body for c in CALL.findall(insn)}
-    problems, largest = stack_clash_problems(ours, machine)
+    isa = platforms.instruction_set(row)
+    call = re.compile(isa["call"])
+    calls = {c for body in ours.values() for insn in body for c in call.findall(insn)}
+    problems, largest = stack_clash_problems(ours, isa)
     if "__stack_chk_fail" not in calls:
         problems.append("no stack protector in the project's functions")
     printf_family = sorted(c for c in calls if re.fullmatch(r"_*[a-z]*printf(?:_chk)?", c))
-    if machine == "AArch64":
+    signing = isa.get("return_signing")
+    if signing:
+        sign, save = re.compile(signing["sign"]), re.compile(signing["save"])
         for name, body in sorted(ours.items()):
             # The signing comes before the first save; the compiler may
             # schedule other instructions ahead of it.
-            saves = [i for i, insn in enumerate(body) if SAVES_LR.search(insn)]
-            if saves and not any(insn.startswith(SIGN) for insn in body[:saves[0]]):
-                problems.append(f"{name}: saves its return address unsigned (no PAC)")
+            saves = [i for i, insn in enumerate(body) if save.search(insn)]
+            if saves and not any(sign.search(insn) for insn in body[:saves[0]]):
+                problems.append(f"{name}: saves its return address unsigned")
     return problems, largest, printf_family
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--machine")
+    ap.add_argument("--platform", required=True)
     ap.add_argument("--code", action="store_true")
     ap.add_argument("--objdump", default="objdump")
     ap.add_argument("programs", nargs="+")
     opt = ap.parse_args()
+    row = platforms.platform(opt.platform)
+    isa = platforms.instruction_set(row)
     status = 0
     for path in opt.programs:
-        problems = header_problems(path, opt.machine)
-        machine = machine_of(path)
-        read = [f"{machine}: static-pie, full RELRO, non-executable stack, no GNU C library"]
+        problems = header_problems(path, row["elf_machine"])
+        read = [f"{row['elf_machine']}: static-pie, full RELRO, non-executable stack, "
+                "no GNU C library"]
         if opt.code:
-            more, largest, printf_family = code_problems(path, machine, opt.objdump)
+            more, largest, printf_family = code_problems(path, row, opt.objdump)
             problems += more
+            gap = isa.get("fixed_frame_gap")
             read += ["stack protector",
-                     f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)",
+                     f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)"
+                     if not gap else
+                     f"stack-clash: no fixed frame as large as {isa['guard']} bytes, which the "
+                     f"compiler would leave unprobed (largest {largest} bytes); variable frames "
+                     "probed",
                      f"printf-family calls: {', '.join(printf_family) or 'none'}"
                      + ("" if any(c.endswith("_chk") for c in printf_family)
                         else " (plain: not fortified)")]
-            if machine == "AArch64":
-                read.append("return addresses signed (PAC)")
+            if "return_signing" in isa:
+                read.append("return addresses signed")
         if not problems:
             print(f"{path}:\n" + "".join(f"  {line}\n" for line in read), end="")
         status |= report(path, problems)

@@ -7,13 +7,17 @@ user's choice (with a space in its path), an upgrade that names no folder
 and must stay in that one, a refused downgrade, and removal by product
 code, as Apps & features removes it.
 
-usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER ARCH
+usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER
+                          PLATFORM PATH-PROGRAM PROGRAMS.JSON
 
 The packages are made with cpack as check_package.py makes them; a second
 installer, of the next patch version, is made from the same .zip with
-MAKE-MSI (packaging/make_msi.py) for ARCH (x64 or x86). PREFIX is the Wine prefix, made afresh
-(whatever it held is removed first) and removed at the end, with every
-Wine process of it.
+MAKE-MSI (packaging/make_msi.py) for PLATFORM (a row of
+cmake/platforms.json), its PATH entry on PATH-PROGRAM's component, as the
+build's is. PROGRAMS.JSON is the build's list of programs: each is run by
+name once installed. PREFIX is the Wine prefix, made afresh (whatever it
+held is removed first) and removed at the end, with every Wine process of
+it.
 
 Each Wine run has a time limit, its own process group (killed when the
 limit is reached) and files, not pipes, for its streams: a Wine service
@@ -22,8 +26,10 @@ whole test has a time limit too, below CTest's, and on reaching it, or on
 SIGTERM, it still kills what runs in the prefix and removes it.
 """
 
+import json
 import os
 import pathlib
+import posixpath
 import re
 import shutil
 import signal
@@ -38,6 +44,9 @@ sys.dont_write_bytecode = True
 from check_package import RUNS as ANSWERS
 from run_case import report
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
+import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
+
 PROGRAM_FILES = "drive_c/Program Files/numprompt"
 # The folder chosen at install, as Windows and as Wine's drive_c name it.
 CHOSEN = "C:\\Tools\\num prompt\\"
@@ -47,19 +56,11 @@ RECORD = r"HKLM\Software\numprompt"
 ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PUBLISHER = "the numprompt authors"
-# Each program run by name from cmd, with the number typed and what it must
-# write, byte for byte: the package check's answers, each line ending in
-# CR LF as a text-mode output writes it.
-RUNS = [(program, given.decode().strip(), want.replace(b"\n", b"\r\n"))
-        for program, (given, want) in ANSWERS.items()]
+
 # Windows Installer's status for an install it refused (ERROR_INSTALL_FAILURE);
 # a Unix exit status keeps its low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
 TIME_LIMIT = 60
-# Per processor: the Program Files folder the installer installs under, and
-# its platform and language.
-PLATFORMS = {"x64": ("ProgramFiles64Folder", "x64;1033"),
-             "x86": ("ProgramFilesFolder", "Intel;1033")}
 TOTAL_TIME_LIMIT = 300
 
 
@@ -169,7 +170,15 @@ def files(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
 
 
-def installed_problems(wine, payload, version, path_before, removals):
+def runs(programs):
+    """Each program run by name from cmd, with the number typed and what it
+    must write, byte for byte: the package check's answers, each line ending
+    in CR LF as a text-mode output writes it."""
+    return [(program, ANSWERS[program][0].decode().strip(),
+             ANSWERS[program][1].replace(b"\n", b"\r\n")) for program in programs]
+
+
+def installed_problems(wine, payload, version, path_before, removals, programs):
     """The programs and documents in the chosen folder, byte for byte as in
     the .zip, and nothing in Program Files; one Apps & features entry, with
     the version and the folder; the folder's bin once in PATH; each program
@@ -198,7 +207,7 @@ def installed_problems(wine, payload, version, path_before, removals):
 
     problems += path_problems(wine.path(), path_before + [FOLDER], removals)
 
-    for program, number, want in RUNS:
+    for program, number, want in runs(programs):
         command = [FOLDER + program + ".exe"] if removals else ["cmd", "/c", program]
         run = wine.run_program(*command, stdin=number.encode() + b"\r\n")
         if run != (0, want, b""):
@@ -239,7 +248,10 @@ def main():
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, out_of_time)
     signal.alarm(TOTAL_TIME_LIMIT)
-    cpack, config, make_msi, version, prefix, wine_, server, arch = sys.argv[1:]
+    (cpack, config, make_msi, version, prefix, wine_, server, platform, path_program,
+     manifest) = sys.argv[1:]
+    programs = [p["name"] for p in json.loads(pathlib.Path(manifest).read_text())["programs"]]
+    msi_row = platforms.platform(platform)["msi"]
     major, minor, patch = version.split(".")
     newer = f"{major}.{minor}.{int(patch) + 1}"
     prefix = pathlib.Path(prefix)
@@ -256,35 +268,39 @@ def main():
                        for i in z.infolist() if not i.is_dir()}
         upgrade = tmp / f"numprompt-{newer}.msi"
         subprocess.run([sys.executable, make_msi, "--version", newer, "--manufacturer", PUBLISHER,
-                        "--summary", "the next version", "--epoch", "0", "--arch", arch, str(zip_),
-                        str(upgrade)],
+                        "--summary", "the next version", "--epoch", "0", "--platform", platform,
+                        "--path-program", path_program, str(zip_), str(upgrade)],
                        check=True)
 
         # Windows Installer decides from the File table's versions and
         # languages whether a file on the disk is replaced; each program's
-        # are those of its version resource (cmake/version.rc.in).
+        # are those of its version resource (cmake/version.rc.in). Every
+        # file of the .zip is one, named by its name.
         table = msi_table(msi, "File")
         found = {row[0]: (row[4], row[5]) for row in table}
-        want = {name: (version + ".0", "1033") if name.endswith(".exe") else ("", "")
-                for name in ("README.md", "LICENSE", "NOTICES", "divcheck.html", "tripler.html",
-                             *(p + ".exe" for p, _, _ in RUNS))}
-        failed = report(f"{msi.name}: File table",
-                        [] if found == want else [f"versions and languages {found}, want {want}"])
+        want = {posixpath.basename(name): (version + ".0", "1033") if name.endswith(".exe")
+                else ("", "") for name in payload}
+        problems = [] if found == want else [f"versions and languages {found}, want {want}"]
+        in_bin = sorted(n for n in payload if n.startswith("bin/"))
+        if in_bin != sorted(f"bin/{p}.exe" for p in programs):
+            problems.append(f"the .zip's bin/ holds {in_bin}, want the programs {programs}")
+        failed = report(f"{msi.name}: File table", problems)
         (product_code,) = (row[1] for row in msi_table(upgrade, "Property")
                            if row[0] == "ProductCode")
         # The processor it is for: the folder under which it installs by
-        # default (the x86 one: the 32-bit Program Files) and the platform in
-        # its summary information, which Windows reads to refuse an x64
+        # default (a 32-bit one's: the 32-bit Program Files) and the platform
+        # in its summary information, which Windows reads to refuse a 64-bit
         # installer on 32-bit Windows.
-        folder, platform = PLATFORMS[arch]
+        folder, summary_platform = msi_row["folder"], f"{msi_row['platform']};1033"
         parents = {row[0]: row[1] for row in msi_table(msi, "Directory")}
         template = re.search(r"^Template: (.*)$", subprocess.run(
             ["msiinfo", "suminfo", str(msi)], capture_output=True, text=True,
             check=True).stdout, re.M)
         found = (parents.get("INSTALLDIR"), template and template.group(1))
-        failed |= report(f"{msi.name}: for {arch}", [] if found == (folder, platform) else
+        failed |= report(f"{msi.name}: for {platform}",
+                         [] if found == (folder, summary_platform) else
                          [f"installs under {found[0]}, platform {found[1]}; "
-                          f"want {folder}, {platform}"])
+                          f"want {folder}, {summary_platform}"])
 
         wine = Wine(wine_, server, prefix, tmp)
         try:
@@ -292,15 +308,15 @@ def main():
             before = [e for e in wine.path().split(";") if e]
 
             problems = wine.msiexec("/i", windows_path(msi), "INSTALLDIR=" + CHOSEN)
-            problems += installed_problems(wine, payload, version, before, 0)
+            problems += installed_problems(wine, payload, version, before, 0, programs)
             failed |= report(f"install {msi.name} into {CHOSEN}", problems)
 
             problems = wine.msiexec("/i", windows_path(upgrade))
-            problems += installed_problems(wine, payload, newer, before, 1)
+            problems += installed_problems(wine, payload, newer, before, 1, programs)
             failed |= report(f"upgrade to {newer}, naming no folder", problems)
 
             problems = wine.msiexec("/i", windows_path(msi), want=INSTALL_FAILURE)
-            problems += installed_problems(wine, payload, newer, before, 1)
+            problems += installed_problems(wine, payload, newer, before, 1, programs)
             failed |= report(f"downgrade to {version} refused", problems)
 
             problems = wine.msiexec("/x", product_code)

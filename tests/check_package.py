@@ -4,16 +4,19 @@
 """Builds the packages, unpacks each, checks what it holds, and runs a program
 from the unpacked tree.
 
-usage: check_package.py CPACK CPACK-CONFIG --expect NAME... [--emulator CMD]...
-                        [--hardened MACHINE] [--notices DIR] [--lintian LINTIAN]
-                        [--rpmlint RPMLINT CONFIG] [--rpm-install]
+usage: check_package.py CPACK CPACK-CONFIG --programs PROGRAMS.JSON --expect NAME...
+                        [--emulator CMD]... [--hardened PRESET] [--notices DIR]
+                        [--lintian LINTIAN] [--rpmlint RPMLINT CONFIG] [--rpm-install]
 
 Each package must hold every member once and an entry for every folder,
 its top folder included.
 
+--programs is the build's list of programs (programs.json): each must be
+in bin/, with its manual page (or a link to the page it shares);
 --expect names each package the configuration must make (a shell pattern);
 --hardened checks the ELF headers of the Linux programs as shipped, built
-for MACHINE (as readelf names it), and that none is over 128 KiB;
+for the platform PRESET (a row of cmake/platforms.json), and that none is
+over 128 KiB;
 --notices DIR holds the programs' link maps (packaging/notices.cmake): from
 them the check finds again each Debian package whose code the programs
 embed, and wants each covered: its copyright file in the package's
@@ -34,6 +37,7 @@ import argparse
 import fnmatch
 import gzip
 import io
+import json
 import os
 import pathlib
 import posixpath
@@ -54,18 +58,40 @@ from run_case import report
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "packaging"))
 import notices  # noqa: E402  (packaging/notices.py: how a link map is read)
 
-PROGRAMS = ("divcheck", "tripler", "treble")
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
+import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
+
 DOC = "share/doc/numprompt/"
-# Each manual page, and the title it shows.
-PAGES = {"divcheck.1.gz": "DIVCHECK(1)", "tripler.1.gz": "TRIPLER(1)", "treble.1.gz": "TRIPLER(1)"}
-# The same pages in the Windows packages, rendered as HTML beside the README.
-HTML_PAGES = {"divcheck.html": "DIVCHECK(1)", "tripler.html": "TRIPLER(1)"}
-# What an RPM package installs, and nothing else: not the system's folders.
-RPM_FILES = sorted([f"/usr/bin/{p}" for p in PROGRAMS]
-                   + [f"/usr/share/man/man1/{page}" for page in PAGES]
-                   + ["/usr/share/doc/numprompt", "/usr/share/doc/numprompt/LICENSE",
-                      "/usr/share/doc/numprompt/README.md"])
 RPM_NOTICES = "/usr/share/doc/numprompt/NOTICES"
+
+
+class Programs:
+    """The build's programs (programs.json) and what a package holds for
+    them: each program's manual page as installed, NAME.SECTION.gz, with the
+    title it shows (a program that shares another's page has a link to it:
+    links), the pages as HTML for Windows, and what an RPM package
+    installs, and nothing else (not the system's folders)."""
+
+    def __init__(self, path):
+        self.names = [p["name"] for p in json.loads(path.read_text())["programs"]]
+        self.pages, self.links, self.html_pages, first = {}, {}, {}, {}
+        for program in json.loads(path.read_text())["programs"]:
+            page = posixpath.basename(program["page"])
+            stem, section = page.rsplit(".", 1)
+            title = f"{stem.upper()}({section})"
+            installed = f"{program['name']}.{section}.gz"
+            self.pages[installed] = title
+            if page in first:
+                self.links[installed] = first[page]
+            else:
+                first[page] = installed
+                self.html_pages[stem + ".html"] = title
+        self.rpm_files = sorted([f"/usr/bin/{p}" for p in self.names]
+                                + [f"/usr/share/man/man1/{page}" for page in self.pages]
+                                + ["/usr/share/doc/numprompt", "/usr/share/doc/numprompt/LICENSE",
+                                   "/usr/share/doc/numprompt/README.md"])
+
+
 # Each program, an input, and exactly what it writes for it.
 RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj je djeljiv sa pet.\n"),
         "tripler": (b"8\n", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
@@ -80,7 +106,7 @@ RPM_DB = "/var/lib/rpm"
 RPM_NO_CHROOT = "Unable to change root directory: "
 
 
-def unpack(package, into):
+def unpack(package, into, programs):
     """Unpacks a package; returns the folder that holds its bin/ and what
     it must hold beside the programs, as paths relative to that folder."""
     name = package.name
@@ -91,15 +117,15 @@ def unpack(package, into):
                        stdout=subprocess.DEVNULL)
         (top,) = (p for p in (into / "numprompt", into / "Program Files/numprompt")
                   if p.is_dir())
-        return top, ["README.md", "LICENSE", *HTML_PAGES]
+        return top, ["README.md", "LICENSE", *programs.html_pages]
     if name.endswith(".zip"):
         with zipfile.ZipFile(package) as z:
             z.extractall(into)
         # zipfile drops the executable bit; a real unzip keeps it.
-        for program in PROGRAMS:
+        for program in programs.names:
             os.chmod(into / name.removesuffix(".zip") / "bin" / (program + ".exe"), 0o755)
-        return into / name.removesuffix(".zip"), ["README.md", "LICENSE", *HTML_PAGES]
-    man = [f"share/man/man1/{page}" for page in PAGES]
+        return into / name.removesuffix(".zip"), ["README.md", "LICENSE", *programs.html_pages]
+    man = [f"share/man/man1/{page}" for page in programs.pages]
     if name.endswith(".deb"):
         subprocess.run(["dpkg-deb", "-x", str(package), str(into)], check=True)
         return into / "usr", man + [DOC + "copyright", DOC + "changelog.gz", DOC + "README.md",
@@ -122,13 +148,14 @@ def rpm_query(package, *query):
                           check=True).stdout
 
 
-def rpm_header_problems(package, embedded):
+def rpm_header_problems(package, embedded, programs):
     """Installs under /usr only what it lists, needs no package, is not
     relocatable, carries its licence and a changelog, marks the licence
     and the notices as its licence files."""
     problems = []
     files = rpm_query(package, "-l").split()
-    want = sorted(RPM_FILES + [RPM_NOTICES]) if embedded is not None else RPM_FILES
+    want = (sorted(programs.rpm_files + [RPM_NOTICES]) if embedded is not None
+            else programs.rpm_files)
     if files != want:
         problems.append(f"holds {files}, want {want}")
     licence_files = rpm_query(package, "-L").split()
@@ -144,19 +171,26 @@ def rpm_header_problems(package, embedded):
         problems.append(f"licence {licence!r}, want MIT")
     if prefixes != "(none)":
         problems.append(f"relocatable to {prefixes}")
-    if "divcheck" not in description or "tripler" not in description:
-        problems.append(f"description {description!r} does not describe the programs")
+    missing = [p for p in programs.names if p not in description]
+    if missing:
+        problems.append(f"description {description!r} does not name {', '.join(missing)}")
     changelog = rpm_query(package, "--changelog")
     if not changelog.startswith("* ") or "\n- " not in changelog:
         problems.append(f"changelog {changelog[:80]!r} has no release with items")
     return problems
 
 
-def run_problems(emulator, bin_folder, programs=RUNS, suffix=""):
+def run_problems(emulator, bin_folder, programs, suffix=""):
     """Each of programs run from bin_folder writes exactly its answer."""
     problems = []
     for program in programs:
+        if program not in RUNS:
+            problems.append(f"{program}: no input and answer in RUNS to run it with")
+            continue
         given, want = RUNS[program]
+        if suffix == ".exe":
+            # A text-mode standard output writes each line feed as CR LF.
+            want = want.replace(b"\n", b"\r\n")
         exe = bin_folder / (program + suffix)
         run = subprocess.run(emulator + [str(exe)], input=given,
                              capture_output=True, timeout=120, check=False)
@@ -170,7 +204,7 @@ class CannotChangeRoot(Exception):
     """rpm cannot enter the root folder here; the reason the system gave."""
 
 
-def rpm_sandbox_problems(package, root, emulator):
+def rpm_sandbox_problems(package, root, emulator, programs):
     """Installs the package into an empty root with its own database,
     verifies it, runs the programs there, removes it, and wants no file
     left but the database. Raises CannotChangeRoot where rpm cannot enter
@@ -192,7 +226,7 @@ def rpm_sandbox_problems(package, root, emulator):
     if problems:
         return problems
     problems += rpm("-V", "numprompt")
-    problems += run_problems(emulator, root / "usr/bin")
+    problems += run_problems(emulator, root / "usr/bin", programs.names)
     problems += rpm("-e", "numprompt")
     database = root / RPM_DB.lstrip("/")
     left = sorted(str(p.relative_to(root)) for p in root.rglob("*")
@@ -204,15 +238,16 @@ def rpm_sandbox_problems(package, root, emulator):
     return problems
 
 
-def man_problems(top):
+def man_problems(top, programs):
     """Each page is gzipped and renders, with the project and its version in
-    the footer; treble's is a link to tripler's."""
+    the footer; a program that shares another's page has a link to it."""
     problems = []
     man1 = top / "share/man/man1"
-    link = man1 / "treble.1.gz"
-    if not link.is_symlink() or os.readlink(link) != "tripler.1.gz":
-        problems.append("share/man/man1/treble.1.gz is not a link to tripler.1.gz")
-    for page, title in PAGES.items():
+    for name, target in programs.links.items():
+        link = man1 / name
+        if not link.is_symlink() or os.readlink(link) != target:
+            problems.append(f"share/man/man1/{name} is not a link to {target}")
+    for page, title in programs.pages.items():
         if not (man1 / page).is_file():
             continue
         with gzip.open(man1 / page) as f:
@@ -237,11 +272,11 @@ def man_problems(top):
     return problems
 
 
-def html_problems(top):
+def html_problems(top, programs):
     """Each HTML page is a whole rendered manual page: its title, and the
     project and its version in the footer."""
     problems = []
-    for page, title in HTML_PAGES.items():
+    for page, title in programs.html_pages.items():
         if not (top / page).is_file():
             continue
         text = (top / page).read_text(encoding="utf-8")
@@ -379,28 +414,30 @@ def notices_problems(package, top, notices_file, embedded):
     return problems
 
 
-def check(package, out, opt, embedded):
-    top, documents = unpack(package, out / package.name)
+def check(package, out, opt, embedded, programs):
+    top, documents = unpack(package, out / package.name, programs)
     notices_file = None
     if embedded is not None:
         notices_file = "NOTICES" if package.name.endswith((".zip", ".msi")) else DOC + "NOTICES"
         documents.append(notices_file)
     problems = member_problems(package)
     suffix = ".exe" if package.name.endswith((".zip", ".msi")) else ""
-    problems += [f"no bin/{p}{suffix}" for p in PROGRAMS
+    problems += [f"no bin/{p}{suffix}" for p in programs.names
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
-    problems += html_problems(top) if suffix else man_problems(top)
+    problems += html_problems(top, programs) if suffix else man_problems(top, programs)
     if opt.hardened:
-        for program in PROGRAMS:
+        machine = platforms.platform(opt.hardened)["elf_machine"]
+        for program in programs.names:
             shipped = top / "bin" / program
-            problems += [f"bin/{program}: {p}" for p in header_problems(shipped, opt.hardened)]
+            problems += [f"bin/{program}: {p}" for p in header_problems(shipped, machine)]
             size = shipped.stat().st_size
             if size > MAX_SIZE:
                 problems.append(f"bin/{program}: {size} bytes, more than {MAX_SIZE}")
 
     # One program is enough to show that the .exe files start.
-    problems += run_problems(opt.emulator, top / "bin", ["tripler"] if suffix else RUNS, suffix)
+    problems += run_problems(opt.emulator, top / "bin",
+                             programs.names[:1] if suffix else programs.names, suffix)
     if embedded is not None:
         problems += notices_problems(package, top, notices_file, embedded)
     if package.name.endswith(".msi"):
@@ -412,7 +449,7 @@ def check(package, out, opt, embedded):
         if not secure or "INSTALLDIR" not in secure.group(1).split(";"):
             problems.append("SecureCustomProperties does not list INSTALLDIR")
     if package.name.endswith(".rpm"):
-        problems += rpm_header_problems(package, embedded)
+        problems += rpm_header_problems(package, embedded, programs)
     return report(package.name, problems)
 
 
@@ -434,6 +471,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("cpack")
     ap.add_argument("config")
+    ap.add_argument("--programs", type=pathlib.Path, required=True)
     ap.add_argument("--expect", action="append", default=[])
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--hardened", metavar="MACHINE")
@@ -442,6 +480,7 @@ def main():
     ap.add_argument("--rpmlint", nargs=2, metavar=("RPMLINT", "CONFIG"))
     ap.add_argument("--rpm-install", action="store_true")
     opt = ap.parse_args()
+    programs = Programs(opt.programs)
 
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp)
@@ -475,7 +514,7 @@ def main():
             (package,) = packages
             try:
                 return report(package.name, rpm_sandbox_problems(
-                    package, out / (package.name + ".root"), opt.emulator))
+                    package, out / (package.name + ".root"), opt.emulator, programs))
             except CannotChangeRoot as e:
                 print(f"skipped: rpm --root needs root or user namespaces: {e}")
                 return 77
@@ -485,7 +524,7 @@ def main():
             print("the programs embed: " + ", ".join(
                 f"{l['package']} {l['version']}" for l in embedded.values()))
         for package in packages:
-            status |= check(package, out, opt, embedded)
+            status |= check(package, out, opt, embedded, programs)
         return status
 
 
