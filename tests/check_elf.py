@@ -94,22 +94,47 @@ def functions(objdump, path):
     return found
 
 
+def loaded_value(found):
+    """The value a frame_load match puts in its register: an upper
+    immediate (lui: 20 bits shifted up 12, sign-extended from 32 bits) or a
+    whole one (li)."""
+    text = found["value"]
+    number = int(text, 16 if text.lstrip("-").startswith("0x") else 10)
+    if found["op"] == "lui":
+        number = (number << 12) & 0xFFFFFFFF
+        number -= 1 << 32 if number & 0x80000000 else 0
+    return number
+
+
 def stack_clash_problems(ours, isa):
     """Each frame that needs stack-clash probes has them; also returns the
     largest fixed frame. Where the compiler is known to leave large fixed
     frames unprobed, such a frame is named with that gap."""
-    frame, pair = re.compile(isa["frame"]), re.compile(isa.get("frame_pair", "(?!)"))
-    variable, probe = re.compile(isa["variable_frame"]), re.compile(isa["probe"])
+    frame, variable = re.compile(isa["frame"]), re.compile(isa["variable_frame"])
+    probe = re.compile(isa["probe"])
+    load = re.compile(isa.get("frame_load", "(?!)"))
+    from_register = re.compile(isa.get("frame_from_register", "(?!)"))
     gap = isa.get("fixed_frame_gap")
     problems, largest = [], 0
     for name, body in sorted(ours.items()):
         probed = any(probe.search(insn) for insn in body)
-        for before, insn in zip([""] + body, body):
-            found = frame.search(insn) or pair.search(f"{before}; {insn}")
+        loaded = {}
+        for insn in body:
+            found = load.search(insn)
+            if found:
+                loaded[found["reg"]] = loaded_value(found)
+            found = frame.search(insn)
+            size = None
             if found:
                 found = found.groupdict()
                 size = (int(found["dec"]) if found.get("dec")
                         else int(found["hex"], 16) << (12 if found.get("lsl12") else 0))
+            elif from_register.search(insn):
+                # A size put in a register first: the stack pointer moves
+                # down by a fixed amount (up, in an epilogue, is no frame).
+                value = loaded.get(from_register.search(insn)["reg"])
+                size = -value if value is not None and value < 0 else None
+            if size is not None:
                 largest = max(largest, size)
                 if size >= isa["guard"] and (gap or not probed):
                     problems.append(f"{name}: a frame of {size} bytes with no stack-clash probe"
@@ -170,8 +195,8 @@ def main():
                      f"stack-clash: no unprobed frame that needs probes (largest {largest} bytes)"
                      if not gap else
                      f"stack-clash: no fixed frame as large as {isa['guard']} bytes, which the "
-                     f"compiler would leave unprobed (largest {largest} bytes); variable frames "
-                     "probed",
+                     f"compiler would leave unprobed (largest {largest} bytes), and no "
+                     "unprobed frame of variable size",
                      f"printf-family calls: {', '.join(printf_family) or 'none'}"
                      + ("" if any(c.endswith("_chk") for c in printf_family)
                         else " (plain: not fortified)")]

@@ -106,9 +106,17 @@ RPM_DB = "/var/lib/rpm"
 RPM_NO_CHROOT = "Unable to change root directory: "
 
 
-def unpack(package, into, programs):
+class NoPrograms:
+    names, pages, html_pages = [], {}, {}
+
+
+NO_PROGRAMS = NoPrograms()
+
+
+def unpack(package, into, programs=NO_PROGRAMS):
     """Unpacks a package; returns the folder that holds its bin/ and what
-    it must hold beside the programs, as paths relative to that folder."""
+    it must hold beside the programs, as paths relative to that folder
+    (without programs, only what every package holds)."""
     name = package.name
     if name.endswith(".msi"):
         # What the installer puts in its folder under Program Files (which
