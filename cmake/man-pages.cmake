@@ -35,6 +35,7 @@ function(add_man_page page)
 			DEPENDS "${page}"
 			VERBATIM)
 		add_custom_target(man-${name} ALL DEPENDS "${html}")
+		set_property(GLOBAL APPEND PROPERTY numprompt_man_targets man-${name})
 		install(FILES "${html}" DESTINATION . COMPONENT programs)
 		return()
 	endif()
@@ -50,6 +51,7 @@ function(add_man_page page)
 		DEPENDS "${page}"
 		VERBATIM)
 	add_custom_target(man-${name} ALL DEPENDS "${copy}.gz")
+	set_property(GLOBAL APPEND PROPERTY numprompt_man_targets man-${name})
 
 	set(links "")
 	foreach(link IN LISTS arg_LINKS)

@@ -133,7 +133,7 @@ def configure_preset(row):
 def presets_text():
     rows = platforms()
     names = [r["preset"] for r in rows]
-    steps = ("configure", "build", "test", "package")
+    steps = ("configure", "build", "test")
     document = {
         "version": 6,
         "vendor": {"numprompt": {"about": HEADER}},
@@ -141,7 +141,6 @@ def presets_text():
         "configurePresets": [configure_preset(r) for r in rows],
         "buildPresets": [{"name": n, "configurePreset": n} for n in names],
         "testPresets": [{"name": n, "configurePreset": n, "inherits": ["base"]} for n in names],
-        "packagePresets": [{"name": n, "configurePreset": n} for n in names],
         "workflowPresets": [{"name": n, "steps": [{"type": s, "name": n} for s in steps]}
                             for n in names],
     }

@@ -5,7 +5,8 @@
 certificate and key that whoever makes the release supplies.
 
 usage: authenticode.py check --epoch EPOCH P12
-       authenticode.py sign --epoch EPOCH P12 FILE...
+       authenticode.py check-timestamp URL
+       authenticode.py sign --epoch EPOCH [--timestamp URL] P12 FILE...
 
 P12 is a PKCS#12 bundle holding the signing certificate, its chain and its
 key; its password, if it has one, is in the environment variable
@@ -15,12 +16,19 @@ check: opens the bundle as the signing will (openssl), so that a wrong
 password, an unreadable file, a bundle without a key or a certificate made
 after EPOCH stops the release before it builds; one line names the cause.
 
+check-timestamp: asks the RFC 3161 time-stamp authority at URL for one
+timestamp (openssl ts makes the query), and stops the release, in one
+line, unless it answers with one granted.
+
 sign: signs each FILE in place with SHA-256 (Debian's osslsigncode), with
 the signing time EPOCH, the release's SOURCE_DATE_EPOCH: the same file,
 bundle and EPOCH give the same bytes with an RSA key (its PKCS#1 v1.5
-signatures are deterministic; ECDSA's are not). Only options that
-osslsigncode 2.5 (Debian 12) has are used: sign, -pkcs12, -readpass, -h,
--n, -time, -in, -out.
+signatures are deterministic; ECDSA's are not). With --timestamp, each
+signature also carries a timestamp of the authority at URL, so that it
+stays valid once the certificate has expired; that differs from one
+signing to the next (the authority's time, the query's random nonce).
+Only options that osslsigncode 2.5 (Debian 12) has are used: sign,
+-pkcs12, -readpass, -h, -n, -time, -ts, -in, -out.
 The password goes to osslsigncode in a file of a private folder, never on
 a command line that other users of the machine could read.
 """
@@ -33,6 +41,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 PASSWORD = "NUMPROMPT_AUTHENTICODE_PASSWORD"
 # The program name a signature carries, shown by Windows' prompts.
@@ -82,7 +91,31 @@ def stamp(epoch):
         "%Y-%m-%d %H:%M:%S UTC")
 
 
-def sign(bundle, epoch, files):
+def check_timestamp(url):
+    if shutil.which("openssl") is None or shutil.which("osslsigncode") is None:
+        fail("--timestamp needs openssl and osslsigncode (Debian packages openssl, osslsigncode)")
+    with tempfile.TemporaryDirectory(prefix="numprompt-tsa.") as tmp:
+        data, query = pathlib.Path(tmp) / "data", pathlib.Path(tmp) / "query.tsq"
+        data.write_bytes(b"numprompt\n")
+        subprocess.run(["openssl", "ts", "-query", "-data", str(data), "-sha256", "-cert",
+                        "-out", str(query)], check=True, capture_output=True)
+        request = urllib.request.Request(url, data=query.read_bytes(),
+                                         headers={"Content-Type": "application/timestamp-query"})
+        try:
+            with urllib.request.urlopen(request, timeout=30) as answer:
+                reply = answer.read()
+        except (OSError, ValueError) as e:
+            fail(f"--timestamp: the time-stamp authority {url} does not answer: "
+                 f"{getattr(e, 'reason', e)}")
+        (pathlib.Path(tmp) / "reply.tsr").write_bytes(reply)
+        shown = subprocess.run(["openssl", "ts", "-reply", "-in", str(pathlib.Path(tmp) /
+                                                                      "reply.tsr"), "-text"],
+                               capture_output=True, text=True, check=False)
+        if "Status: Granted." not in shown.stdout:
+            fail(f"--timestamp: the time-stamp authority {url} grants no timestamp")
+
+
+def sign(bundle, epoch, files, timestamp=None):
     with tempfile.TemporaryDirectory(prefix="numprompt-sign.") as private:
         password = []
         if os.environ.get(PASSWORD):
@@ -93,9 +126,10 @@ def sign(bundle, epoch, files):
             password = ["-readpass", str(path)]
         for file in files:
             signed = pathlib.Path(private) / "signed"
+            stamp = ["-ts", timestamp] if timestamp else []
             run = subprocess.run(["osslsigncode", "sign", "-pkcs12", str(bundle), *password,
                                   "-h", "sha256", "-n", DESCRIPTION, "-time", str(epoch),
-                                  "-in", str(file), "-out", str(signed)],
+                                  *stamp, "-in", str(file), "-out", str(signed)],
                                  capture_output=True, text=True, check=False)
             if run.returncode != 0:
                 sys.stderr.write(run.stdout + run.stderr)
@@ -105,16 +139,20 @@ def sign(bundle, epoch, files):
 
 
 def main():
+    if sys.argv[1:2] == ["check-timestamp"] and len(sys.argv) == 3:
+        check_timestamp(sys.argv[2])
+        return 0
     ap = argparse.ArgumentParser()
     ap.add_argument("command", choices=("check", "sign"))
     ap.add_argument("--epoch", type=int, required=True)
+    ap.add_argument("--timestamp")
     ap.add_argument("bundle", type=pathlib.Path)
     ap.add_argument("files", nargs="*", type=pathlib.Path)
     opt = ap.parse_args()
     if opt.command == "check":
         check(opt.bundle, opt.epoch)
     else:
-        sign(opt.bundle, opt.epoch, opt.files)
+        sign(opt.bundle, opt.epoch, opt.files, opt.timestamp)
     return 0
 
 

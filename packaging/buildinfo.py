@@ -148,7 +148,7 @@ def write(opt):
             depends[plain(entry["id"], arch)] = entry["version"]
     files = sorted(p for p in opt.dist.iterdir() if p.is_file() and p.name not in
                    ("SHA256SUMS", "SHA256SUMS.asc", f"numprompt-{version}.tar.gz")
-                   and not p.name.endswith((".buildinfo", ".spdx.json")))
+                   and not p.name.endswith((".buildinfo", ".spdx.json", "-signatures.tar.gz")))
     out = ["Format: 1.0",
            "Source: numprompt",
            "Binary: numprompt",

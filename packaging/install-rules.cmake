@@ -9,33 +9,29 @@
 # Debian package has in their place (the licence as its copyright file, the
 # changelog, and lintian's overrides). "debian" is left out of a plain
 # `cmake --install`.
-set(CPACK_PACKAGE_VENDOR "the numprompt authors")
-set(CPACK_PACKAGE_CONTACT
+set(package_vendor "the numprompt authors")
+set(package_contact
 	"numprompt maintainers <maintainers@users.noreply.c-seed-4c3da1ff.example>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(package_summary "small console programs that ask for one whole number")
+set(rpm_release 1)
 find_package(Python3 3.8 REQUIRED COMPONENTS Interpreter)
 include(packaging/notices.cmake)
 
+# The formats this build packs (packaging/pack.py makes each): an archive
+# for every build, and for the Linux release programs, which need no other
+# package, a Debian and an RPM package too. The names Debian and the RPM
+# systems give the programs' architecture come from the platform's row
+# (cmake/platforms.json), not from the machine that packs them; RPM systems
+# have no name for some (32-bit ARMv5), which get no RPM package.
 if(WIN32)
 	set(doc_destination .)
-	set(package_platform windows)
-	set(CPACK_GENERATOR ZIP)
+	set(package_formats zip msi)
 else()
 	set(doc_destination "${CMAKE_INSTALL_DOCDIR}")
-	string(TOLOWER "${CMAKE_SYSTEM_NAME}" package_platform)
-	# The Debian and RPM packages hold the static release programs, which
-	# need no other package; a dynamic build would need its dependencies
-	# named. rpmbuild (Debian's rpm) makes the RPM package.
-	set(CPACK_GENERATOR TGZ)
-	# The names Debian and the RPM systems give the programs' architecture
-	# (cmake/platforms.json), not the machine's that packs them. RPM systems
-	# have no name for some (32-bit ARMv5): those get no RPM package.
-	if(platform_debian)
-		set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${platform_debian}")
-	endif()
+	set(package_formats tar.gz)
 	set(rpm_arch "${platform_rpm}")
 	if(NUMPROMPT_STATIC_PIE)
-		list(APPEND CPACK_GENERATOR DEB)
+		list(APPEND package_formats deb)
 		# packaging/release sets NUMPROMPT_RELEASE: a release without its
 		# RPM package is refused, a build of one's own goes on without it.
 		# no_rpm says why the build makes none (empty when it makes one),
@@ -46,7 +42,7 @@ else()
 			set(no_rpm "RPM systems have no name for ${CMAKE_SYSTEM_PROCESSOR}: no RPM package")
 			message(STATUS "${no_rpm}")
 		elseif(RPMBUILD)
-			list(APPEND CPACK_GENERATOR RPM)
+			list(APPEND package_formats rpm)
 		elseif("$ENV{NUMPROMPT_RELEASE}" STREQUAL "1")
 			message(FATAL_ERROR "rpmbuild not found (Debian package rpm): "
 				"a release needs it for its RPM package")
@@ -78,10 +74,8 @@ if(NOT WIN32)
 		DEPENDS "${changelog}"
 		VERBATIM)
 	add_custom_target(debian-changelog ALL DEPENDS "${changelog}.gz")
-	set(CPACK_RPM_PACKAGE_RELEASE 1)
-	set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm/changelog")
-	rpm_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CPACK_RPM_CHANGELOG_FILE}"
-		"${CPACK_RPM_PACKAGE_RELEASE}")
+	rpm_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${PROJECT_BINARY_DIR}/rpm/changelog"
+		"${rpm_release}")
 
 	# The Debian package's copyright file: in Debian's machine-readable
 	# format, with what the programs embed, when the notices are made.
@@ -102,77 +96,84 @@ if(NOT WIN32)
 		COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
-# One package per generator, holding the components that generator ships
-# (packaging/generator-settings.cmake picks them), and SHA256SUMS beside them.
-# The tests read package_file_name (CPack's variable does not outlive it).
+# The packages, made by packaging/pack.py once everything is built (the
+# target packages, part of every build), into build/PRESET/packages/, from
+# what `cmake --install` stages: the .tar.gz or .zip holds the components
+# programs and docs under one folder named after it; the .deb programs and
+# debian; the .rpm programs and docs. pack.py reads what it needs from
+# packaging.json, written here; the package time is the build's
+# SOURCE_DATE_EPOCH (cmake/source-date-epoch.cmake).
 set(package_file_name
-	"${PROJECT_NAME}-${PROJECT_VERSION}-${package_platform}-${CMAKE_SYSTEM_PROCESSOR}")
-set(CPACK_PACKAGE_FILE_NAME "${package_file_name}")
-set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
-set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_RPM_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/generator-settings.cmake")
-set(CPACK_PRE_BUILD_SCRIPTS
-	"${PROJECT_SOURCE_DIR}/packaging/set-folder-modes.cmake"
-	"${PROJECT_SOURCE_DIR}/packaging/sign-programs.cmake"
-	"${PROJECT_SOURCE_DIR}/packaging/set-file-times.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/normalize-packages.cmake")
-# A Windows build also makes its installer, from the finished .zip.
-if(WIN32)
-	list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/make-msi.cmake")
-	# The installer is for the programs' platform (its row's msi fields);
-	# the PATH entry hangs on the first program's component.
-	set(CPACK_NUMPROMPT_PLATFORM "${NUMPROMPT_PLATFORM}")
-	list(GET numprompt_programs 0 first)
-	set(CPACK_NUMPROMPT_PATH_PROGRAM "${first}${CMAKE_EXECUTABLE_SUFFIX}")
+	"${PROJECT_NAME}-${PROJECT_VERSION}-${platform_system}-${CMAKE_SYSTEM_PROCESSOR}")
+if(NOT platform_system)
+	string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
+	set(package_file_name "${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${CMAKE_SYSTEM_PROCESSOR}")
 endif()
-list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/write-checksums.cmake")
-set(CPACK_PYTHON "${Python3_EXECUTABLE}")
-set(CPACK_NORMALIZE_PACKAGE "${PROJECT_SOURCE_DIR}/packaging/normalize_package.py")
-set(CPACK_MAKE_MSI "${PROJECT_SOURCE_DIR}/packaging/make_msi.py")
-set(CPACK_AUTHENTICODE "${PROJECT_SOURCE_DIR}/packaging/authenticode.py")
-set(CPACK_SOURCE_GENERATOR "")
-set(CPACK_STRIP_FILES ON)
-
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small console programs that ask for one whole number")
-set(CPACK_PACKAGE_DESCRIPTION "${numprompt_description}")
-
-# The RPM package: numprompt-VERSION-RELEASE.ARCH.rpm, installed under /usr
-# and not relocatable (the manual pages must be where man looks). It owns
-# only its own files and folders, not the system's share/man ones; needs
-# nothing (the programs are static, so rpm's scan for requirements would
-# only invent one for the C library's loader); and holds no build-id links,
-# no build host and no build time: its time stamps are SOURCE_DATE_EPOCH
-# (packaging/generator-settings.cmake), so two builds are byte-identical.
-# cpack has stripped the programs with the target's strip; rpm's own
-# post-install scripts would run the host's, so they are skipped.
 # rpmlint's settings name the programs.
 list(JOIN numprompt_programs "|" rpmlint_programs)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml.in"
 	"${PROJECT_BINARY_DIR}/rpmlint.toml" @ONLY)
-set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_ARCHITECTURE "${rpm_arch}")
-set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
-set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
-# (Only the RPM generator reads CPACK_PACKAGE_RELOCATABLE.)
-set(CPACK_PACKAGE_RELOCATABLE OFF)
-set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
-set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
-set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-	"/usr/${CMAKE_INSTALL_MANDIR}" "/usr/${CMAKE_INSTALL_MANDIR}/man1")
-set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
-set(CPACK_RPM_SPEC_MORE_DEFINE
-"%define packager ${CPACK_PACKAGE_CONTACT}
-%define _buildhost reproducible
-%define use_source_date_epoch_as_buildtime 1
-%define clamp_mtime_to_source_date_epoch 1
-%define source_date_epoch_from_changelog 0
-%define _build_id_links none")
-include(CPack)
+set(package_names "")
+foreach(format IN LISTS package_formats)
+	if(format STREQUAL "deb")
+		list(APPEND package_names "${PROJECT_NAME}_${PROJECT_VERSION}_${platform_debian}.deb")
+	elseif(format STREQUAL "rpm")
+		list(APPEND package_names "${PROJECT_NAME}-${PROJECT_VERSION}-${rpm_release}.${rpm_arch}.rpm")
+	else()
+		list(APPEND package_names "${package_file_name}.${format}")
+	endif()
+endforeach()
+list(GET numprompt_programs 0 first_program)
+function(json_string out text)
+	string(REPLACE "\\" "\\\\" text "${text}")
+	string(REPLACE "\"" "\\\"" text "${text}")
+	string(REPLACE "\n" "\\n" text "${text}")
+	set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+set(settings "")
+foreach(pair IN ITEMS
+		"name=${PROJECT_NAME}" "version=${PROJECT_VERSION}" "epoch=${source_date_epoch}"
+		"platform=${NUMPROMPT_PLATFORM}" "stem=${package_file_name}"
+		"cmake=${CMAKE_COMMAND}" "build=${PROJECT_BINARY_DIR}" "source=${PROJECT_SOURCE_DIR}"
+		"vendor=${package_vendor}" "contact=${package_contact}" "summary=${package_summary}"
+		"rpm_summary=${PROJECT_DESCRIPTION}" "deb_architecture=${platform_debian}"
+		"rpm_architecture=${rpm_arch}" "rpm_release=${rpm_release}"
+		"rpm_changelog=${PROJECT_BINARY_DIR}/rpm/changelog"
+		"path_program=${first_program}${CMAKE_EXECUTABLE_SUFFIX}")
+	string(FIND "${pair}" "=" at)
+	string(SUBSTRING "${pair}" 0 ${at} key)
+	math(EXPR at "${at} + 1")
+	string(SUBSTRING "${pair}" ${at} -1 value)
+	json_string(value "${value}")
+	string(APPEND settings "  \"${key}\": ${value},\n")
+endforeach()
+json_string(description "${numprompt_description}")
+set(notices_setting "null")
+if(NUMPROMPT_NOTICES)
+	json_string(notices_setting "${notices_dir}")
+endif()
+list(JOIN package_formats "\", \"" formats)
+list(JOIN package_names "\", \"" names)
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/packaging.json" CONTENT "{
+${settings}  \"description\": ${description},
+  \"notices\": ${notices_setting},
+  \"formats\": [\"${formats}\"],
+  \"packages\": [\"${names}\"]
+}
+")
+list(JOIN package_names ", " made)
+add_custom_target(packages ALL
+	COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/pack.py"
+		"${PROJECT_BINARY_DIR}/packaging.json"
+	COMMENT "Packing ${made}"
+	VERBATIM)
+add_dependencies(packages ${numprompt_programs})
+foreach(target IN ITEMS notices debian-changelog)
+	if(TARGET ${target})
+		add_dependencies(packages ${target})
+	endif()
+endforeach()
+get_property(man_targets GLOBAL PROPERTY numprompt_man_targets)
+if(man_targets)
+	add_dependencies(packages ${man_targets})
+endif()

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
-"""Builds the Windows installer from the Windows .zip.
+"""Builds the Windows installer from the staged files of the Windows .zip.
 
 usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH
-                   --platform PRESET --path-program NAME.exe ZIP MSI
+                   --platform PRESET --path-program NAME.exe FOLDER MSI
 
-The installer holds exactly the files of the .zip (its bin/ and the
-documents beside it), built from packaging/numprompt.wxs by Debian's wixl
-with a component for each file (written here, from the .zip), then
+The installer holds exactly the files of FOLDER, the staged .zip's tree
+(its bin/ and the documents beside it), built from packaging/numprompt.wxs
+by Debian's wixl with a component for each file (written here), then
 finished with msibuild:
 - wixl has no element for environment strings, so the Environment row that
   appends the bin folder to the system PATH (and takes it out again on
@@ -24,13 +24,13 @@ finished with msibuild:
   INSTALLDIR once the folders are resolved;
 - INSTALLDIR is added to SecureCustomProperties, so that an elevated
   install keeps the folder chosen.
---platform is the row of cmake/platforms.json the .zip's programs are
+--platform is the row of cmake/platforms.json the programs are
 built for: the installer is for that processor (the row's msi fields),
 with its own upgrade code, and installs into that processor's Program
 Files. --path-program names the program in bin/ whose component carries
 the PATH entry: the first of the project's list, so that it stays the same
 from version to version.
-The result is the same bytes for the same .zip, version and EPOCH: wixl
+The result is the same bytes for the same files, version and EPOCH: wixl
 stamps the database with the clock, so it runs at EPOCH (Debian's
 faketime, clock frozen, UTC); the cabinet records each file's time, so the
 files are stamped EPOCH; and the product and package codes, which wixl
@@ -47,7 +47,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import zipfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "cmake"))
@@ -128,7 +127,7 @@ def main():
     ap.add_argument("--epoch", type=int, required=True)
     ap.add_argument("--platform", required=True)
     ap.add_argument("--path-program", required=True)
-    ap.add_argument("zip", type=pathlib.Path)
+    ap.add_argument("folder", type=pathlib.Path)
     ap.add_argument("msi", type=pathlib.Path)
     opt = ap.parse_args()
     arch = platforms.platform(opt.platform)["msi"]
@@ -139,17 +138,15 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         payload = pathlib.Path(tmp) / "payload"
         contents = hashlib.sha256()
-        with zipfile.ZipFile(opt.zip) as z:
-            names = sorted(i.filename for i in z.infolist() if not i.is_dir())
-            # Every member is under the one folder the .zip unpacks into.
-            top = os.path.commonpath(names)
-            for name in names:
-                data = z.read(name)
-                contents.update(name[len(top):].encode() + b"\0" + data)
-                path = payload / name[len(top) + 1:]
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_bytes(data)
-                os.utime(path, (opt.epoch, opt.epoch))
+        files = {p.relative_to(opt.folder).as_posix(): p
+                 for p in opt.folder.rglob("*") if p.is_file()}
+        for name, path in sorted(files.items()):
+            data = path.read_bytes()
+            contents.update(b"/" + name.encode() + b"\0" + data)
+            copy = payload / name
+            copy.parent.mkdir(parents=True, exist_ok=True)
+            copy.write_bytes(data)
+            os.utime(copy, (opt.epoch, opt.epoch))
         versions = {p.name: file_version(p.read_bytes()) for p in (payload / "bin").glob("*.exe")}
 
         env = dict(os.environ, TZ="UTC")
@@ -165,7 +162,7 @@ def main():
             "Payload": payload.name,  # wixl takes sources relative to where it runs
         }
         if not (payload / "bin" / opt.path_program).is_file():
-            sys.exit(f"make_msi.py: the .zip has no bin/{opt.path_program} to put on PATH")
+            sys.exit(f"make_msi.py: {opt.folder} has no bin/{opt.path_program} to put on PATH")
         fragment = pathlib.Path(tmp) / "payload.wxs"
         fragment.write_text(payload_fragment(payload, arch["win64"]))
         out = pathlib.Path(tmp) / "out.msi"

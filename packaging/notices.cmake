@@ -5,7 +5,7 @@
 # notices/PROGRAM.map, and once all are linked notices.py writes the
 # NOTICES file that every package carries beside the licence, the Debian
 # package's copyright file and control fields, the RPM package's licence
-# and bundled libraries (read by packaging/generator-settings.cmake) and
+# and bundled libraries (read by packaging/pack.py) and
 # notices/embedded.json, which the package test and the release read.
 #
 # A build whose programs embed what notices.py cannot describe (the
@@ -13,7 +13,7 @@
 option(NUMPROMPT_NOTICES "Make the notices of the code of others in the programs" ON)
 set(notices_programs ${numprompt_programs})
 set(notices_dir "${PROJECT_BINARY_DIR}/notices")
-set(notices_outputs NOTICES copyright deb-control rpm.cmake embedded.json)
+set(notices_outputs NOTICES copyright deb-control rpm.json embedded.json)
 list(TRANSFORM notices_outputs PREPEND "${notices_dir}/")
 if(NUMPROMPT_NOTICES)
 	find_program(DPKG_QUERY dpkg-query)
@@ -46,7 +46,7 @@ if(NUMPROMPT_NOTICES)
 	add_custom_command(OUTPUT ${notices_outputs}
 		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
-			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${CPACK_PACKAGE_CONTACT}"
+			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${package_contact}"
 			${notices_tools} ${notices_args}
 		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			"${PROJECT_SOURCE_DIR}/LICENSE"
@@ -54,6 +54,3 @@ if(NUMPROMPT_NOTICES)
 		VERBATIM)
 	add_custom_target(notices ALL DEPENDS ${notices_outputs})
 endif()
-# cpack reads these (packaging/generator-settings.cmake, normalize-packages.cmake).
-set(CPACK_NUMPROMPT_NOTICES "${NUMPROMPT_NOTICES}")
-set(CPACK_NUMPROMPT_NOTICES_DIR "${notices_dir}")

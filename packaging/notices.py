@@ -32,7 +32,7 @@ Written into DIR:
                   text once)
   copyright       the Debian package's copyright file, machine-readable
   deb-control     the control fields Static-Built-Using and Built-Using
-  rpm.cmake       the RPM package's License and Provides: bundled(...)
+  rpm.json        the RPM package's License and Provides: bundled(...)
   embedded.json   all of it, for the package test and the release's
                   bill of materials
 --tool names the compiler and linker of the build; their packages are
@@ -506,17 +506,10 @@ def control_text(libraries):
     return "".join(line + "\n" for line in out)
 
 
-def cmake_quote(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
 def rpm_text(licence, libraries):
     provides = ", ".join(sorted({f"bundled({l['name']}) = {l['upstream_version']}"
                                  for l in libraries.values()}))
-    out = [f"set(CPACK_RPM_PACKAGE_LICENSE {cmake_quote(licence)})"]
-    if provides:
-        out.append(f"set(CPACK_RPM_PACKAGE_PROVIDES {cmake_quote(provides)})")
-    return "\n".join(out) + "\n"
+    return json.dumps({"licence": licence, "provides": provides}, indent=1) + "\n"
 
 
 def main():
@@ -542,7 +535,7 @@ def main():
     (opt.out / "copyright").write_text(
         copyright_text(holder, body, opt.contact, programs, libraries))
     (opt.out / "deb-control").write_text(control_text(libraries))
-    (opt.out / "rpm.cmake").write_text(rpm_text(licence, libraries))
+    (opt.out / "rpm.json").write_text(rpm_text(licence, libraries))
     record = {"version": opt.version, "licence": licence, "copyright": holder,
               "programs": {n: {"file": f, "embeds": holds[n]} for n, f, _ in programs},
               "libraries": libraries, "toolchain": toolchain, "licence_texts": texts}

@@ -7,7 +7,7 @@ usage: sbom.py --dist DIST BUILD...
 
 Each BUILD is a platform's build folder, after its package step: its
 packages/ (each of them must be in DIST, byte for byte), the notices
-record notices/embedded.json (packaging/notices.py) and CPackConfig.cmake,
+record notices/embedded.json (packaging/notices.py) and packaging.json,
 whose SOURCE_DATE_EPOCH dates the document. It describes every package
 of DIST with its SHA-256; the programs each holds, with the SHA-256 of the
 program as shipped (read from the platform's archive, .tar.gz or .zip); and
@@ -49,11 +49,12 @@ def ident(*parts):
 
 
 def epoch_of(build):
-    text = (build / "CPackConfig.cmake").read_text()
-    m = re.search(r'set\(CPACK_SOURCE_DATE_EPOCH "(\d+)"\)', text)
-    if not m:
-        sys.exit(f"sbom.py: {build}/CPackConfig.cmake has no SOURCE_DATE_EPOCH")
-    return int(m.group(1))
+    """The package time of a build (packaging.json, from
+    cmake/source-date-epoch.cmake)."""
+    epoch = json.loads((build / "packaging.json").read_text())["epoch"]
+    if not epoch:
+        sys.exit(f"sbom.py: {build}/packaging.json has no SOURCE_DATE_EPOCH")
+    return int(epoch)
 
 
 def shipped_programs(archive, files):
@@ -144,8 +145,7 @@ def document(dist, builds):
         record = json.loads((build / "notices/embedded.json").read_text())
         extracted.update(record["licence_texts"])
         epochs.add(epoch_of(build))
-        made = sorted(p for p in (build / "packages").iterdir()
-                      if p.is_file() and p.name != "SHA256SUMS")
+        made = sorted(p for p in (build / "packages").iterdir() if p.is_file())
         for path in made:
             if not (dist / path.name).is_file() or \
                     (dist / path.name).read_bytes() != path.read_bytes():

@@ -7,11 +7,11 @@ user's choice (with a space in its path), an upgrade that names no folder
 and must stay in that one, a refused downgrade, and removal by product
 code, as Apps & features removes it.
 
-usage: check_installer.py CPACK CPACK-CONFIG MAKE-MSI VERSION PREFIX WINE WINESERVER
+usage: check_installer.py PACKAGES MAKE-MSI VERSION PREFIX WINE WINESERVER
                           PLATFORM PATH-PROGRAM PROGRAMS.JSON
 
-The packages are made with cpack as check_package.py makes them; a second
-installer, of the next patch version, is made from the same .zip with
+The installer and the .zip are those the build made, in PACKAGES; a second
+installer, of the next patch version, is made from the .zip's files with
 MAKE-MSI (packaging/make_msi.py) for PLATFORM (a row of
 cmake/platforms.json), its PATH entry on PATH-PROGRAM's component, as the
 build's is. PROGRAMS.JSON is the build's list of programs: each is run by
@@ -248,7 +248,7 @@ def main():
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, out_of_time)
     signal.alarm(TOTAL_TIME_LIMIT)
-    (cpack, config, make_msi, version, prefix, wine_, server, platform, path_program,
+    (packages, make_msi, version, prefix, wine_, server, platform, path_program,
      manifest) = sys.argv[1:]
     programs = [p["name"] for p in json.loads(pathlib.Path(manifest).read_text())["programs"]]
     msi_row = platforms.platform(platform)["msi"]
@@ -258,18 +258,20 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        subprocess.run([cpack, "--config", config, "-B", str(tmp / "pkg")], check=True,
-                       stdout=subprocess.DEVNULL)
-        (msi,) = (tmp / "pkg").glob("*.msi")
-        (zip_,) = (tmp / "pkg").glob("*.zip")
+        (msi,) = pathlib.Path(packages).glob("*.msi")
+        (zip_,) = pathlib.Path(packages).glob("*.zip")
         with zipfile.ZipFile(zip_) as z:
             top = zip_.name.removesuffix(".zip") + "/"
             payload = {i.filename.removeprefix(top): z.read(i)
                        for i in z.infolist() if not i.is_dir()}
+        staged = tmp / "files"
+        for name, data in payload.items():
+            (staged / name).parent.mkdir(parents=True, exist_ok=True)
+            (staged / name).write_bytes(data)
         upgrade = tmp / f"numprompt-{newer}.msi"
         subprocess.run([sys.executable, make_msi, "--version", newer, "--manufacturer", PUBLISHER,
                         "--summary", "the next version", "--epoch", "0", "--platform", platform,
-                        "--path-program", path_program, str(zip_), str(upgrade)],
+                        "--path-program", path_program, str(staged), str(upgrade)],
                        check=True)
 
         # Windows Installer decides from the File table's versions and

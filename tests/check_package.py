@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
-"""Builds the packages, unpacks each, checks what it holds, and runs a program
-from the unpacked tree.
+"""Unpacks each package a build made, checks what it holds, and runs the
+programs from the unpacked tree.
 
-usage: check_package.py CPACK CPACK-CONFIG --programs PROGRAMS.JSON --expect NAME...
+usage: check_package.py PACKAGES --programs PROGRAMS.JSON --expect NAME...
                         [--emulator CMD]... [--hardened PRESET] [--notices DIR]
                         [--lintian LINTIAN] [--rpmlint RPMLINT CONFIG] [--rpm-install]
 
-Each package must hold every member once and an entry for every folder,
-its top folder included.
+PACKAGES is the folder the build packed into (build/PRESET/packages/): it
+must hold the packages of --expect and nothing else. Each package must hold
+every member once and an entry for every folder, its top folder included.
 
 --programs is the build's list of programs (programs.json): each must be
 in bin/, with its manual page (or a link to the page it shares);
---expect names each package the configuration must make (a shell pattern);
+--expect names each package the build must have made;
 --hardened checks the ELF headers of the Linux programs as shipped, built
 for the platform PRESET (a row of cmake/platforms.json), and that none is
 over 128 KiB;
@@ -22,19 +23,17 @@ them the check finds again each Debian package whose code the programs
 embed, and wants each covered: its copyright file in the package's
 NOTICES, and in the .deb its copyright file's stanza and the control
 fields, in the .rpm its bundled() name and licence;
---lintian makes only the Debian package and requires lintian to find
+--lintian checks only the Debian package and requires lintian to find
 nothing to say, but what the package's own overrides cover; --rpmlint
-likewise makes only the RPM package and requires rpmlint, with the
-project's CONFIG, to report nothing; --rpm-install makes only the RPM
-package, installs it into an empty root folder, verifies it, runs the
-programs there and removes it again (skipped, exit status 77, where rpm
-cannot change root: an ordinary user where user namespaces are not allowed,
-or in a chroot). Otherwise SHA256SUMS beside the packages must list each
-and pass `sha256sum -c`.
+likewise checks only the RPM package and requires rpmlint, with the
+project's CONFIG, to report nothing; --rpm-install installs only the RPM
+package into an empty root folder, verifies it, runs the programs there
+and removes it again (skipped, exit status 77, where rpm cannot change
+root: an ordinary user where user namespaces are not allowed, or in a
+chroot).
 """
 
 import argparse
-import fnmatch
 import gzip
 import io
 import json
@@ -461,24 +460,9 @@ def check(package, out, opt, embedded, programs):
     return report(package.name, problems)
 
 
-def checksum_problems(folder, names):
-    """SHA256SUMS lists each package once, and sha256sum -c accepts it."""
-    sums = folder / "SHA256SUMS"
-    if not sums.is_file():
-        return ["no SHA256SUMS beside the packages"]
-    listed = sorted(line.split("  ", 1)[1] for line in sums.read_text().splitlines())
-    problems = [] if listed == names else [f"lists {listed}, want {names}"]
-    run = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=folder,
-                         capture_output=True, text=True, check=False)
-    if run.returncode != 0:
-        problems.append(f"sha256sum -c: {run.stdout.strip()} {run.stderr.strip()}")
-    return problems
-
-
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("cpack")
-    ap.add_argument("config")
+    ap.add_argument("packages", type=pathlib.Path)
     ap.add_argument("--programs", type=pathlib.Path, required=True)
     ap.add_argument("--expect", action="append", default=[])
     ap.add_argument("--emulator", action="append", default=[])
@@ -492,17 +476,12 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp)
+        made = sorted(p.name for p in opt.packages.iterdir()) if opt.packages.is_dir() else []
+        if made != sorted(opt.expect):
+            return report(str(opt.packages), [f"holds {made}, want {sorted(opt.expect)} "
+                                              "(the build makes them)"])
         only = ".deb" if opt.lintian else ".rpm" if opt.rpmlint or opt.rpm_install else None
-        generator = ["-G", only[1:].upper()] if only else []
-        subprocess.run([opt.cpack, "--config", opt.config, "-B", str(out / "pkg")] + generator,
-                       check=True, stdout=subprocess.DEVNULL)
-        packages = sorted(p for p in (out / "pkg").iterdir()
-                          if p.is_file() and p.name != "SHA256SUMS")
-        names = [p.name for p in packages]
-        expected = [e for e in opt.expect if not only or e.endswith(only)]
-        if len(names) != len(expected) or not all(
-                any(fnmatch.fnmatch(n, e) for n in names) for e in expected):
-            return report(opt.config, [f"packages {names}, want {expected}"])
+        packages = [opt.packages / n for n in made if not only or n.endswith(only)]
 
         if opt.lintian:
             run = subprocess.run([opt.lintian, "--fail-on", "error,warning", "--pedantic",
@@ -526,7 +505,7 @@ def main():
             except CannotChangeRoot as e:
                 print(f"skipped: rpm --root needs root or user namespaces: {e}")
                 return 77
-        status = report("SHA256SUMS", checksum_problems(out / "pkg", names))
+        status = 0
         embedded = embedded_libraries(opt.notices) if opt.notices else None
         if embedded is not None:
             print("the programs embed: " + ", ".join(

@@ -110,7 +110,8 @@ def main():
     version = doc["name"].removeprefix("numprompt-")
     source = f"numprompt-{version}.tar.gz"
     files = sorted(p.name for p in dist.iterdir() if p.is_file() and p.name not in
-                   ("SHA256SUMS", "SHA256SUMS.asc", boms[0].name, infos[0].name, source))
+                   ("SHA256SUMS", "SHA256SUMS.asc", boms[0].name, infos[0].name, source)
+                   and not p.name.endswith("-signatures.tar.gz"))
     if sorted(described) != sorted(files + [source]):
         problems.append(f"describes {sorted(described)}, want {sorted(files + [source])}")
 

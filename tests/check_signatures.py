@@ -4,20 +4,24 @@
 """Checks a signed release's signatures as a user would, and that each
 fails on one flipped byte.
 
-usage: check_signatures.py DIST KEYS
+usage: check_signatures.py [--timestamped] DIST KEYS
 
 KEYS is a folder of .ci/make-throwaway-keys: the public OpenPGP key
-openpgp.asc and the code-signing certificate codesign.pem, the trust
-anchor. Checked, each with the file as released and with a copy that has
-one byte flipped:
+openpgp.asc, the code-signing certificate codesign.pem, the trust anchor,
+and the time-stamp authority's certificate tsa.pem. Checked, each with the
+file as released and with a copy that has one byte flipped:
 - SHA256SUMS.asc against SHA256SUMS, with gpg in an empty keyring that
   holds only the public key;
 - each .rpm with rpm -K, the public key imported into an empty rpm
   database;
 - each .msi, every .exe in each .zip and every .exe the .msi holds, with
-  osslsigncode verify.
+  osslsigncode verify; with --timestamped, its timestamp too (against
+  tsa.pem: verify's status does not show it, its output does), and the
+  signature again as of a day after the certificate expired, which only
+  the timestamp keeps valid.
 """
 
+import datetime
 import pathlib
 import subprocess
 import sys
@@ -43,8 +47,18 @@ def run(args):
     return subprocess.run(args, capture_output=True, text=True, check=False)
 
 
+def not_after(certificate):
+    """The Unix time a certificate expires."""
+    text = run(["openssl", "x509", "-noout", "-enddate", "-in", str(certificate)]).stdout
+    when = datetime.datetime.strptime(text.strip().split("=", 1)[1], "%b %d %H:%M:%S %Y %Z")
+    return int(when.replace(tzinfo=datetime.timezone.utc).timestamp())
+
+
 def main():
-    dist, keys = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    args = sys.argv[1:]
+    timestamped = args[:1] == ["--timestamped"]
+    args = args[1:] if timestamped else args
+    dist, keys = pathlib.Path(args[0]), pathlib.Path(args[1])
     problems = []
     checked = 0
     with tempfile.TemporaryDirectory() as tmp:
@@ -68,9 +82,21 @@ def main():
             status = run(rpmkeys + ["-Kv", str(path)])
             return status.returncode == 0 and "Signature, key ID" in status.stdout
 
+        verify = ["osslsigncode", "verify", "-CAfile", anchor]
+        if timestamped:
+            verify += ["-TSA-CAfile", str(keys / "tsa.pem")]
+        later = str(not_after(keys / "codesign.pem") + 86400)
+
         def authenticode_ok(path):
-            return run(["osslsigncode", "verify", "-CAfile", anchor, "-in", str(path)]) \
-                .returncode == 0
+            now = run(verify + ["-in", str(path)])
+            if now.returncode != 0:
+                return False
+            if not timestamped:
+                return True
+            expired = run(verify + ["-time", later, "-in", str(path)])
+            return ("Timestamp Server Signature verification: ok" in now.stdout
+                    and expired.returncode == 0
+                    and "Timestamp Server Signature verification: ok" in expired.stdout)
 
         signed = [(dist / "SHA256SUMS", gpg_ok)]
         signed += [(p, rpm_ok) for p in sorted(dist.glob("*.rpm"))]
