@@ -57,11 +57,14 @@ def fail(message):
     sys.exit(f"pack.py: {message}")
 
 
-def stage(settings, kind, into):
+def stage(settings, kind, into, epoch):
+    # (The strip of a Windows program writes the time into its header:
+    # SOURCE_DATE_EPOCH's, so that it is the package time.)
     for component in COMPONENTS[kind]:
         run = subprocess.run([settings["cmake"], "--install", settings["build"], "--strip",
                               "--component", component, "--prefix", str(into)],
-                             capture_output=True, text=True, check=False)
+                             capture_output=True, text=True, check=False,
+                             env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
         if run.returncode != 0:
             sys.stderr.write(run.stdout + run.stderr)
             fail(f"cmake --install of the component {component} failed")
@@ -295,11 +298,11 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir()
     archive = staged / "archive" / settings["stem"]
-    stage(settings, "archive", archive)
+    stage(settings, "archive", archive, epoch)
     if "deb" in formats:
-        stage(settings, "deb", staged / "deb" / "usr")
+        stage(settings, "deb", staged / "deb" / "usr", epoch)
     if "rpm" in formats:
-        stage(settings, "rpm", staged / "rpm" / "usr")
+        stage(settings, "rpm", staged / "rpm" / "usr", epoch)
     programs = sorted(archive.glob("bin/*.exe"))
     if programs:
         sign.authenticode(programs, f"{settings['stem']}.zip", top=archive)
