@@ -127,7 +127,7 @@ class Signer:
                                  capture_output=True, text=True, check=False)
             if run.returncode != 0:
                 raise ValueError(f"could not sign {', '.join(f.name for f in files)}: "
-                                 + (run.stdout + run.stderr).strip().splitlines()[-1])
+                                 + last_line(run))
             for file, name in zip(files, names):
                 kept(keep, name, extract_authenticode(file))
         elif request["kind"] == "rpm" and self.opt.gpg_key:
@@ -142,8 +142,13 @@ class Signer:
                     capture_output=True, text=True, check=False)
                 if run.returncode != 0:
                     raise ValueError(f"rpmsign could not sign {file.name}: "
-                                     + (run.stdout + run.stderr).strip().splitlines()[-1])
+                                     + last_line(run))
                 kept(keep, name, rpm_signature.signature_header(file.read_bytes()))
+
+
+def last_line(run):
+    said = (run.stdout + run.stderr).strip().splitlines()
+    return said[-1] if said else f"status {run.returncode}"
 
 
 def kept(folder, name, data):
