@@ -113,7 +113,8 @@ class Signer:
                         file.write_bytes(rpm_signature.attach(file.read_bytes(),
                                                               self.attached[name]))
                     except ValueError as e:
-                        raise ValueError(f"{name} does not fit {file.name}: {e}") from None
+                        raise ValueError(f"the signatures file's {name} does not fit the "
+                                         f"{file.name} built here: {e}") from None
                 else:
                     attach_authenticode(file, self.attached[name])
                 kept(keep, name, self.attached[name])
@@ -207,7 +208,8 @@ def attach_authenticode(file, signature):
                                capture_output=True, text=True, check=False) \
             if out.is_file() else None
         if shown is None or "MISMATCH" in shown.stdout or "Calculated" not in shown.stdout:
-            raise ValueError(f"the signature from the signatures file does not fit {file.name}")
+            raise ValueError(f"the signatures file's {file.name} signature does not fit the "
+                             f"{file.name} built here")
         shutil.copyfile(out, file)
 
 
