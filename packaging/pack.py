@@ -95,19 +95,24 @@ def tar_bytes(top, epoch, prefix):
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w", format=tarfile.GNU_FORMAT) as tar:
         for name, path in entries(top):
+            # (The prefix ends in "/", which names top itself.)
             member = tarfile.TarInfo(prefix if name == "." else prefix + name)
             if path.is_symlink():
                 member.type, member.linkname = tarfile.SYMTYPE, os.readlink(path)
             elif path.is_dir():
                 member.type = tarfile.DIRTYPE
-                member.name += "/" if not member.name.endswith("/") else ""
+                if name != ".":
+                    member.name += "/"
             else:
                 member.size = path.stat().st_size
             member.mode, member.mtime = mode_of(path), epoch
             member.uid = member.gid = 0
             member.uname = member.gname = "root"
-            with open(path, "rb") if member.isfile() else io.BytesIO() as data:
-                tar.addfile(member, data if member.isfile() else None)
+            if member.isfile():
+                with open(path, "rb") as data:
+                    tar.addfile(member, data)
+            else:
+                tar.addfile(member)
     return gzip_bytes(buf.getvalue())
 
 
@@ -192,10 +197,10 @@ def write_deb(settings, root, epoch, out, notices):
                              + ar_member("data.tar.gz", data_tar, epoch))
 
 
-def rpm_spec(settings, root, notices):
-    """The spec file of the .rpm: its header, and the staged tree (copied
-    into the build root as it is) with its file list. It owns its files
-    and only the project's own folders, not the system's."""
+def rpm_recipe(settings, root, notices):
+    """What rpmbuild makes the .rpm from: its header, and the staged tree
+    (copied into the build root as it is) with its file list. It owns its
+    files and only the project's own folders, not the system's."""
     licence, provides = "MIT", ""
     if notices:
         found = json.loads((pathlib.Path(notices) / "rpm.json").read_text())
@@ -255,10 +260,9 @@ def write_rpm(settings, root, epoch, out, notices):
         for _, path in entries(top / "root"):
             if not path.is_symlink():
                 path.chmod(mode_of(path))
-        for _, path in entries(top / "root"):
             os.utime(path, (epoch, epoch), follow_symlinks=False)
-        spec = top / f"{settings['name']}.spec"
-        spec.write_text(rpm_spec(settings, root, notices))
+        recipe = top / f"{settings['name']}.rpmbuild"
+        recipe.write_text(rpm_recipe(settings, root, notices))
         defines = {"_topdir": str(top), "_buildhost": "reproducible",
                    "use_source_date_epoch_as_buildtime": "1",
                    "clamp_mtime_to_source_date_epoch": "1",
@@ -267,7 +271,7 @@ def write_rpm(settings, root, epoch, out, notices):
         args = [rpmbuild, "-bb", "--quiet", "--target", settings["rpm_architecture"]]
         for name, value in defines.items():
             args += ["--define", f"{name} {value}"]
-        run = subprocess.run(args + [str(spec)], capture_output=True, text=True, check=False,
+        run = subprocess.run(args + [str(recipe)], capture_output=True, text=True, check=False,
                              env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C"))
         if run.returncode != 0:
             sys.stderr.write(run.stdout + run.stderr)
