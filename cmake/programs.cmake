@@ -15,6 +15,7 @@
 #                  "page", "description"}, ...]}
 # and sets numprompt_programs (the names) and numprompt_pages (each page
 # once, as its source path) for the rest of CMake.
+include("${CMAKE_CURRENT_LIST_DIR}/json-string.cmake")
 function(numprompt_program name source page description)
 	get_filename_component(folder "${source}" DIRECTORY)
 	add_executable(${name} "${source}")
@@ -44,10 +45,11 @@ macro(numprompt_programs_done)
 		else()
 			list(APPEND numprompt_links_${numprompt_page} ${numprompt_name})
 		endif()
+		numprompt_json_string(numprompt_description "${numprompt_description}")
 		string(APPEND numprompt_manifest "${numprompt_separator}\n    {\"name\": \"${numprompt_name}\", "
 			"\"file\": \"${numprompt_name}${CMAKE_EXECUTABLE_SUFFIX}\", "
 			"\"source\": \"${numprompt_source}\", \"page\": \"${numprompt_page}\", "
-			"\"description\": \"${numprompt_description}\"}")
+			"\"description\": ${numprompt_description}}")
 		set(numprompt_separator ",")
 	endforeach()
 	string(APPEND numprompt_manifest "\n  ]\n}\n")

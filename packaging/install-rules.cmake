@@ -103,12 +103,13 @@ endif()
 # debian; the .rpm programs and docs. pack.py reads what it needs from
 # packaging.json, written here; the package time is the build's
 # SOURCE_DATE_EPOCH (cmake/source-date-epoch.cmake).
-set(package_file_name
-	"${PROJECT_NAME}-${PROJECT_VERSION}-${platform_system}-${CMAKE_SYSTEM_PROCESSOR}")
-if(NOT platform_system)
-	string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
-	set(package_file_name "${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${CMAKE_SYSTEM_PROCESSOR}")
+# (A build for a machine the table has no row for names it as CMake does.)
+set(package_system "${platform_system}")
+if(NOT package_system)
+	string(TOLOWER "${CMAKE_SYSTEM_NAME}" package_system)
 endif()
+set(package_file_name
+	"${PROJECT_NAME}-${PROJECT_VERSION}-${package_system}-${CMAKE_SYSTEM_PROCESSOR}")
 # rpmlint's settings name the programs.
 list(JOIN numprompt_programs "|" rpmlint_programs)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml.in"
@@ -124,33 +125,31 @@ foreach(format IN LISTS package_formats)
 	endif()
 endforeach()
 list(GET numprompt_programs 0 first_program)
-function(json_string out text)
-	string(REPLACE "\\" "\\\\" text "${text}")
-	string(REPLACE "\"" "\\\"" text "${text}")
-	string(REPLACE "\n" "\\n" text "${text}")
-	set(${out} "\"${text}\"" PARENT_SCOPE)
-endfunction()
 set(settings "")
-foreach(pair IN ITEMS
-		"name=${PROJECT_NAME}" "version=${PROJECT_VERSION}" "epoch=${source_date_epoch}"
-		"platform=${NUMPROMPT_PLATFORM}" "stem=${package_file_name}"
-		"cmake=${CMAKE_COMMAND}" "build=${PROJECT_BINARY_DIR}" "source=${PROJECT_SOURCE_DIR}"
-		"vendor=${package_vendor}" "contact=${package_contact}" "summary=${package_summary}"
-		"rpm_summary=${PROJECT_DESCRIPTION}" "deb_architecture=${platform_debian}"
-		"rpm_architecture=${rpm_arch}" "rpm_release=${rpm_release}"
-		"rpm_changelog=${PROJECT_BINARY_DIR}/rpm/changelog"
-		"path_program=${first_program}${CMAKE_EXECUTABLE_SUFFIX}")
-	string(FIND "${pair}" "=" at)
-	string(SUBSTRING "${pair}" 0 ${at} key)
-	math(EXPR at "${at} + 1")
-	string(SUBSTRING "${pair}" ${at} -1 value)
-	json_string(value "${value}")
-	string(APPEND settings "  \"${key}\": ${value},\n")
-endforeach()
-json_string(description "${numprompt_description}")
+function(package_setting key value)
+	numprompt_json_string(quoted "${value}")
+	set(settings "${settings}  \"${key}\": ${quoted},\n" PARENT_SCOPE)
+endfunction()
+package_setting(name "${PROJECT_NAME}")
+package_setting(version "${PROJECT_VERSION}")
+package_setting(epoch "${source_date_epoch}")
+package_setting(platform "${NUMPROMPT_PLATFORM}")
+package_setting(stem "${package_file_name}")
+package_setting(cmake "${CMAKE_COMMAND}")
+package_setting(build "${PROJECT_BINARY_DIR}")
+package_setting(vendor "${package_vendor}")
+package_setting(contact "${package_contact}")
+package_setting(summary "${package_summary}")
+package_setting(rpm_summary "${PROJECT_DESCRIPTION}")
+package_setting(deb_architecture "${platform_debian}")
+package_setting(rpm_architecture "${rpm_arch}")
+package_setting(rpm_release "${rpm_release}")
+package_setting(rpm_changelog "${PROJECT_BINARY_DIR}/rpm/changelog")
+package_setting(path_program "${first_program}${CMAKE_EXECUTABLE_SUFFIX}")
+numprompt_json_string(description "${numprompt_description}")
 set(notices_setting "null")
 if(NUMPROMPT_NOTICES)
-	json_string(notices_setting "${notices_dir}")
+	numprompt_json_string(notices_setting "${notices_dir}")
 endif()
 list(JOIN package_formats "\", \"" formats)
 list(JOIN package_names "\", \"" names)

@@ -247,9 +247,10 @@ def check(path):
     except (OSError, tarfile.TarError) as e:
         return f"--signatures: {path}: not a signatures file ({e})"
     known = package_names(version)
-    foreign = sorted({name.split("/")[1].removesuffix(".sig") for name in members
-                      if len(name.split("/")) < 2
-                      or name.split("/")[1].removesuffix(".sig") not in known})
+    # Each member is authenticode/PACKAGE/... or rpm/PACKAGE.sig.
+    packages = {parts[1].removesuffix(".sig") if len(parts) > 1 else name
+                for name, parts in ((name, name.split("/")) for name in members)}
+    foreign = sorted(packages - known)
     if not members or foreign:
         return (f"--signatures: {path} holds no signature of numprompt {version}'s packages"
                 + (f" (it signs {', '.join(foreign)})" if foreign else ""))
@@ -262,9 +263,9 @@ def collect(epoch, out, builds):
     with tempfile.TemporaryDirectory(prefix="numprompt-signatures.") as tmp:
         top = pathlib.Path(tmp)
         for build in builds:
-            kept = pathlib.Path(build) / "signatures"
-            if kept.is_dir():
-                shutil.copytree(kept, top, dirs_exist_ok=True)
+            folder = pathlib.Path(build) / "signatures"
+            if folder.is_dir():
+                shutil.copytree(folder, top, dirs_exist_ok=True)
         pathlib.Path(out).write_bytes(pack.tar_bytes(top, epoch, "./"))
 
 

@@ -123,16 +123,16 @@ def stack_clash_problems(ours, isa):
             found = load.search(insn)
             if found:
                 loaded[found["reg"]] = loaded_value(found)
-            found = frame.search(insn)
+            found, moved = frame.search(insn), from_register.search(insn)
             size = None
             if found:
                 found = found.groupdict()
                 size = (int(found["dec"]) if found.get("dec")
                         else int(found["hex"], 16) << (12 if found.get("lsl12") else 0))
-            elif from_register.search(insn):
+            elif moved:
                 # A size put in a register first: the stack pointer moves
                 # down by a fixed amount (up, in an epilogue, is no frame).
-                value = loaded.get(from_register.search(insn)["reg"])
+                value = loaded.get(moved["reg"])
                 size = -value if value is not None and value < 0 else None
             if size is not None:
                 largest = max(largest, size)

@@ -72,9 +72,10 @@ class Programs:
     installs, and nothing else (not the system's folders)."""
 
     def __init__(self, path):
-        self.names = [p["name"] for p in json.loads(path.read_text())["programs"]]
+        listed = json.loads(path.read_text())["programs"]
+        self.names = [p["name"] for p in listed]
         self.pages, self.links, self.html_pages, first = {}, {}, {}, {}
-        for program in json.loads(path.read_text())["programs"]:
+        for program in listed:
             page = posixpath.basename(program["page"])
             stem, section = page.rsplit(".", 1)
             title = f"{stem.upper()}({section})"
