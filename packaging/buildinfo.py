@@ -3,15 +3,22 @@
 # SPDX-License-Identifier: MIT
 """The release's toolchain record, a Debian .buildinfo file (deb-buildinfo(5)).
 
-usage: buildinfo.py write --dist DIST [--trace FILE]... BUILD...
+usage: buildinfo.py write --dist DIST [--trace [PRESET=]FILE]... BUILD...
        buildinfo.py compare BUILDINFO
 
 write: DIST/numprompt-VERSION.buildinfo. Its Installed-Build-Depends lists
 the exact version of every Debian package that owns a file the release
-opened or ran: each --trace FILE is the output of strace -f -e
-trace=openat,execve of a step of the release, and each absolute path in it
-(and each link on the way to the file it names) is looked up in dpkg's
-lists of installed files, but for those of METADATA. To those are added
+opened or ran: each --trace FILE is the output of strace -f -q -e
+trace=openat,execve of a step of the release (of the platform PRESET of
+cmake/platforms.json, if given), and each absolute path in it (and each
+link on the way to the file it names) is looked up in dpkg's lists of
+installed files, but for those of METADATA. A file that packages of one
+name but several architectures own alike (a Multi-Arch: same package's
+documentation) is counted for one of them: the architecture the step
+builds for, else the build machine's; so a package installed beside those
+and never used is not named. A trace that does not end with its first
+process's exit was not written whole (a full disk): it stops the record,
+which would be short. To those are added
 the packages whose code the programs embed and those of each build's
 compiler and linker (from BUILD/notices/embedded.json,
 packaging/notices.py). Checksums-Md5, -Sha1 and -Sha256 list each
@@ -19,7 +26,9 @@ package of DIST, as a .buildinfo lists what was built (not the source
 tarball, which a build from the unpacked tarball does not have);
 Architecture, the Debian architectures of its .deb packages.
 Environment holds LC_ALL, which the release sets, and each variable of
-HONOURED that is set (not empty). Nothing in it depends on the machine's
+HONOURED that is set (not empty), its value in double quotes with each
+backslash and double quote escaped by a backslash; a value with a line
+break cannot be written there, and stops the record. Nothing in it depends on the machine's
 clock or paths, nor on the order in which the steps ran.
 
 compare: for each package a release's .buildinfo lists, the version here,
@@ -37,6 +46,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
+import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
+
 # The environment variables that change what the release makes: the time
 # every package records, and what CMake takes from the environment when it
 # first configures a build (the compilers and their flags, where a preset
@@ -45,6 +57,9 @@ HONOURED = ("SOURCE_DATE_EPOCH", "CXX", "CXXFLAGS", "LDFLAGS", "RC", "RCFLAGS",
             "CMAKE_TOOLCHAIN_FILE")
 DPKG_INFO = pathlib.Path("/var/lib/dpkg/info")
 TRACED = re.compile(r'\b(?:openat|execve)\((?:AT_FDCWD, )?"(/[^"]*)"')
+# The pid each line of strace -f starts with, and the line of a process's end.
+PID = re.compile(r"^(\d+) ")
+EXITED = re.compile(r"^(\d+) \+\+\+ (?:exited with \d+|killed by \S+.*) \+\+\+$")
 # Files read that decide no byte of the packages, and that differ with who
 # builds and where: the metadata of installed Python distributions, which
 # a Python program looking for one module (CMake's probe of the
@@ -99,27 +114,73 @@ class Owners:
             real = self.folders[folder] = os.path.realpath(folder)
         return os.path.join(real, name)
 
-    def of(self, path):
-        """The owners of path and of each link on the way to its file."""
+    def of(self, path, arches):
+        """The owners of path and of each link on the way to its file. Of
+        the packages of one name that own a file alike, each for its own
+        architecture, the first of arches that is among them."""
         found = set()
         for _ in range(40):
             if os.path.isdir(path):
                 break
-            found |= self.owners.get(self.key(path), set())
+            found |= one_architecture(self.owners.get(self.key(path), set()), arches)
             if not os.path.islink(path):
                 break
             path = os.path.join(os.path.dirname(path), os.readlink(path))
         return found
 
 
-def traced_paths(traces):
+def one_architecture(owners, arches):
+    """owners, where several are one package for several architectures,
+    with only the one of the first of arches among them (all of them when
+    none is)."""
+    by_name = {}
+    for owner in owners:
+        by_name.setdefault(owner.split(":")[0], set()).add(owner)
+    kept = set()
+    for name, same in by_name.items():
+        if len(same) > 1:
+            chosen = [f"{name}:{a}" for a in arches if f"{name}:{a}" in same]
+            same = {chosen[0]} if chosen else same
+        kept |= same
+    return kept
+
+
+class Short(Exception):
+    """A trace or a value that the record cannot be written from."""
+
+
+def traced_paths(trace):
+    """The absolute paths a trace opened or ran; raises Short for a trace
+    that stops before its first process's end."""
     paths = set()
-    for trace in traces:
-        for line in pathlib.Path(trace).read_text(errors="replace").splitlines():
-            m = TRACED.search(line)
-            if m and not METADATA.search(m.group(1)):
-                paths.add(os.path.normpath(m.group(1)))
+    lines = pathlib.Path(trace).read_text(errors="replace").splitlines()
+    first = PID.match(lines[0]) if lines else None
+    if not first or not any((m := EXITED.match(line)) and m.group(1) == first.group(1)
+                            for line in reversed(lines)):
+        raise Short(f"the trace {trace} stops before its step's end: it was not written "
+                    "whole (a full disk?), and the record would be short")
+    for line in lines:
+        m = TRACED.search(line)
+        if m and not METADATA.search(m.group(1)):
+            paths.add(os.path.normpath(m.group(1)))
     return paths
+
+
+def quoted(name, value):
+    """An Environment line: the value in double quotes, its backslashes and
+    double quotes escaped."""
+    if "\n" in value or "\r" in value:
+        raise Short(f"the environment variable {name} holds a line break, which the "
+                    "record cannot hold")
+    return f" {name}={quote(value)}"
+
+
+def quote(value):
+    return '"{}"'.format(value.replace("\\", "\\\\").replace('"', '\\"'))
+
+
+def unquoted(value):
+    return re.sub(r"\\(.)", r"\1", value)
 
 
 def deb_architectures(files):
@@ -136,10 +197,13 @@ def write(opt):
     versions = installed_packages()
     depends = {}
     owners = Owners()
-    for path in sorted(traced_paths(opt.trace)):
-        for package in owners.of(path):
-            if package in versions:
-                depends[plain(package, arch)] = versions[package]
+    for given in opt.trace:
+        preset, _, trace = given.rpartition("=")
+        target = platforms.platform(preset).get("debian") if preset else None
+        for path in sorted(traced_paths(trace)):
+            for package in owners.of(path, [a for a in (target, arch) if a]):
+                if package in versions:
+                    depends[plain(package, arch)] = versions[package]
     version = None
     for build in opt.builds:
         record = json.loads((build / "notices/embedded.json").read_text())
@@ -163,7 +227,7 @@ def write(opt):
             f"Build-Architecture: {arch}",
             "Environment:",
             ' LC_ALL="C"']
-    out += [f' {name}="{os.environ[name]}"' for name in HONOURED if os.environ.get(name)]
+    out += [quoted(name, os.environ[name]) for name in HONOURED if os.environ.get(name)]
     out.append("Installed-Build-Depends:")
     names = sorted(depends)
     out += [f" {n} (= {depends[n]})" + ("," if i < len(names) - 1 else "")
@@ -196,10 +260,10 @@ def read(path):
         depends[m.group(1)] = m.group(2)
     environment = {}
     for line in field(text, "Environment") or []:
-        m = re.fullmatch(r' (\w+)="(.*)"', line)
+        m = re.fullmatch(r' (\w+)="((?:[^"\\]|\\.)*)"', line)
         if not m:
             raise ValueError(f"cannot read {line.strip()!r} in Environment")
-        environment[m.group(1)] = m.group(2)
+        environment[m.group(1)] = unquoted(m.group(2))
     return arch.group(1), depends, environment
 
 
@@ -221,7 +285,7 @@ def compare(opt):
     for name in HONOURED:
         here, there = os.environ.get(name) or None, environment.get(name)
         if here != there:
-            show = lambda v: "unset" if v is None else f'"{v}"'
+            show = lambda v: "unset" if v is None else quote(v)
             differences.append(f"environment {name}: {show(here)} here, {show(there)} "
                                "in the release")
     for line in differences:
@@ -239,7 +303,13 @@ def main():
     c = sub.add_parser("compare")
     c.add_argument("buildinfo", type=pathlib.Path)
     opt = ap.parse_args()
-    return write(opt) if opt.command == "write" else compare(opt)
+    if opt.command == "compare":
+        return compare(opt)
+    try:
+        return write(opt)
+    except Short as e:
+        print(f"buildinfo.py: {e}", file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":
