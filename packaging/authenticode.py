@@ -4,21 +4,26 @@
 """Authenticode signatures of the Windows programs and installer, with a
 certificate and key that whoever makes the release supplies.
 
-usage: authenticode.py check --epoch EPOCH P12
-       authenticode.py check-timestamp URL
+usage: authenticode.py check --epoch EPOCH [--timestamp URL] P12
        authenticode.py sign --epoch EPOCH [--timestamp URL] P12 FILE...
 
 P12 is a PKCS#12 bundle holding the signing certificate, its chain and its
 key; its password, if it has one, is in the environment variable
 NUMPROMPT_AUTHENTICODE_PASSWORD.
 
-check: opens the bundle as the signing will (openssl), so that a wrong
-password, an unreadable file, a bundle without a key or a certificate made
-after EPOCH stops the release before it builds; one line names the cause.
-
-check-timestamp: asks the RFC 3161 time-stamp authority at URL for one
-timestamp (openssl ts makes the query), and stops the release, in one
-line, unless it answers with one granted.
+check: opens the bundle as the signing will (openssl) and checks what a
+verifier of the signatures will, so that the release stops before it
+builds, with one line naming the cause, for a wrong password, an
+unreadable file, a bundle without a key, a certificate not valid at EPOCH
+(not yet, or no longer), one whose extended key usage names no code
+signing, or a chain that does not verify, as of EPOCH, to its own root
+(the bundle's self-signed certificate; the system's authorities where it
+holds none). With --timestamp, the RFC 3161 time-stamp authority at URL
+is asked for one timestamp first (openssl ts makes the query): one that
+does not answer with a timestamp granted stops the release; and since a
+timestamp makes the certificate be checked at the moment it was stamped,
+the certificate and its chain must be valid at the time that timestamp
+gives as well.
 
 sign: signs each FILE in place with SHA-256 (Debian's osslsigncode), with
 the signing time EPOCH, the release's SOURCE_DATE_EPOCH: the same file,
@@ -37,6 +42,7 @@ import argparse
 import datetime
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -59,7 +65,7 @@ def openssl(args, bundle):
                           text=True, check=False)
 
 
-def check(bundle, epoch):
+def check(bundle, epoch, timestamp=None):
     if shutil.which("openssl") is None or shutil.which("osslsigncode") is None:
         fail("--authenticode needs openssl and osslsigncode (Debian packages openssl, "
              "osslsigncode)")
@@ -73,17 +79,63 @@ def check(bundle, epoch):
     if "PRIVATE KEY" not in keys.stdout:
         fail(f"--authenticode: {bundle} holds no private key")
     leaf = openssl(["pkcs12", "-nokeys", "-clcerts"], bundle)
-    dates = subprocess.run(["openssl", "x509", "-noout", "-startdate"], input=leaf.stdout,
-                           capture_output=True, text=True, check=False)
-    if leaf.returncode != 0 or dates.returncode != 0:
+    shown = subprocess.run(["openssl", "x509", "-noout", "-startdate", "-enddate", "-ext",
+                            "extendedKeyUsage"], input=leaf.stdout, capture_output=True,
+                           text=True, check=False)
+    if leaf.returncode != 0 or shown.returncode != 0:
         fail(f"--authenticode: {bundle} holds no certificate for its key")
-    start = datetime.datetime.strptime(dates.stdout.strip().split("=", 1)[1],
-                                       "%b %d %H:%M:%S %Y %Z")
-    start = int(start.replace(tzinfo=datetime.timezone.utc).timestamp())
-    if start > epoch:
-        fail(f"--authenticode: the certificate in {bundle} is valid only from "
-             f"{stamp(start)}, after the release's time {stamp(epoch)} (SOURCE_DATE_EPOCH), "
-             "which its signatures carry")
+    start, end = (x509_time(shown.stdout, field) for field in ("notBefore", "notAfter"))
+    times = [(epoch, "the release's time", "(SOURCE_DATE_EPOCH), which its signatures carry")]
+    if timestamp:
+        stamped = timestamp_time(timestamp)
+        times.append((stamped, f"the time {timestamp} stamps", "(it is checked as of then)"))
+    for when, what, why in times:
+        if start > when:
+            fail(f"--authenticode: the certificate in {bundle} is valid only from "
+                 f"{stamp(start)}, after {what} {stamp(when)} {why}")
+        if end < when:
+            fail(f"--authenticode: the certificate in {bundle} expired at {stamp(end)}, "
+                 f"before {what} {stamp(when)} {why}")
+    if "Code Signing" not in shown.stdout.partition("Extended Key Usage")[2]:
+        fail(f"--authenticode: the certificate in {bundle} is not for code signing "
+             "(its extended key usage names no Code Signing)")
+    chain = openssl(["pkcs12", "-nokeys", "-cacerts"], bundle).stdout
+    with tempfile.TemporaryDirectory(prefix="numprompt-chain.") as tmp:
+        tmp = pathlib.Path(tmp)
+        certificates = [c + "-----END CERTIFICATE-----\n" for c in
+                        (leaf.stdout + chain).split("-----END CERTIFICATE-----")[:-1]]
+        roots = [c for c in certificates if self_signed(c)]
+        (tmp / "leaf.pem").write_text(certificates[0])
+        (tmp / "chain.pem").write_text("".join(certificates))
+        (tmp / "roots.pem").write_text("".join(roots))
+        anchors = ["-no-CApath", "-no-CAstore", "-CAfile", str(tmp / "roots.pem")] \
+            if roots else []
+        for when, what, _ in times:
+            verified = subprocess.run(["openssl", "verify", *anchors, "-untrusted",
+                                       str(tmp / "chain.pem"), "-attime", str(when),
+                                       str(tmp / "leaf.pem")],
+                                      capture_output=True, text=True, check=False)
+            if verified.returncode != 0:
+                said = [line for line in (verified.stdout + verified.stderr).splitlines()
+                        if line.startswith("error ")]
+                fail(f"--authenticode: the certificate chain in {bundle} does not verify to "
+                     f"its root as of {what} {stamp(when)}: "
+                     + (said[0].split(": ", 1)[-1] if said else "openssl verify fails"))
+
+
+def x509_time(shown, field):
+    for line in shown.splitlines():
+        if line.startswith(field + "="):
+            when = datetime.datetime.strptime(line.split("=", 1)[1], "%b %d %H:%M:%S %Y %Z")
+            return int(when.replace(tzinfo=datetime.timezone.utc).timestamp())
+    fail(f"--authenticode: the certificate shows no {field}")
+
+
+def self_signed(certificate):
+    names = subprocess.run(["openssl", "x509", "-noout", "-subject", "-issuer", "-nameopt",
+                            "RFC2253"], input=certificate, capture_output=True, text=True,
+                           check=False).stdout.splitlines()
+    return len(names) == 2 and names[0].partition("=")[2] == names[1].partition("=")[2]
 
 
 def stamp(epoch):
@@ -91,9 +143,8 @@ def stamp(epoch):
         "%Y-%m-%d %H:%M:%S UTC")
 
 
-def check_timestamp(url):
-    if shutil.which("openssl") is None or shutil.which("osslsigncode") is None:
-        fail("--timestamp needs openssl and osslsigncode (Debian packages openssl, osslsigncode)")
+def timestamp_time(url):
+    """The time the authority at URL stamps a query with now."""
     with tempfile.TemporaryDirectory(prefix="numprompt-tsa.") as tmp:
         data, query = pathlib.Path(tmp) / "data", pathlib.Path(tmp) / "query.tsq"
         data.write_bytes(b"numprompt\n")
@@ -113,6 +164,14 @@ def check_timestamp(url):
                                capture_output=True, text=True, check=False)
         if "Status: Granted." not in shown.stdout:
             fail(f"--timestamp: the time-stamp authority {url} grants no timestamp")
+        # "Time stamp: Dec 24 10:00:00 2026 GMT", with a fraction of a
+        # second after the seconds when the authority gives one.
+        m = re.search(r"^Time stamp: (\w+ +\d+ \d+:\d+:\d+)(?:\.\d+)? (\d+) GMT$",
+                      shown.stdout, re.M)
+        if not m:
+            fail(f"--timestamp: the time-stamp authority {url} gives no time")
+        when = datetime.datetime.strptime(f"{m.group(1)} {m.group(2)}", "%b %d %H:%M:%S %Y")
+        return int(when.replace(tzinfo=datetime.timezone.utc).timestamp())
 
 
 def sign(bundle, epoch, files, timestamp=None):
@@ -139,9 +198,6 @@ def sign(bundle, epoch, files, timestamp=None):
 
 
 def main():
-    if sys.argv[1:2] == ["check-timestamp"] and len(sys.argv) == 3:
-        check_timestamp(sys.argv[2])
-        return 0
     ap = argparse.ArgumentParser()
     ap.add_argument("command", choices=("check", "sign"))
     ap.add_argument("--epoch", type=int, required=True)
@@ -150,7 +206,7 @@ def main():
     ap.add_argument("files", nargs="*", type=pathlib.Path)
     opt = ap.parse_args()
     if opt.command == "check":
-        check(opt.bundle, opt.epoch)
+        check(opt.bundle, opt.epoch, opt.timestamp)
     else:
         sign(opt.bundle, opt.epoch, opt.files, opt.timestamp)
     return 0

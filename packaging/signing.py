@@ -55,6 +55,7 @@ import tarfile
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
+PASSWORD = "NUMPROMPT_AUTHENTICODE_PASSWORD"
 
 
 def fail(message):
@@ -98,6 +99,9 @@ class Signer:
     def __init__(self, opt):
         self.opt = opt
         self.attached = read_signatures(opt.signatures) if opt.signatures else {}
+        # The bundle's password, for the Authenticode signing alone: rpmsign,
+        # gpg and the agent gpg may start never see it.
+        self.password = os.environ.pop(PASSWORD, None)
 
     def handle(self, request):
         keep = pathlib.Path(request["keep"])
@@ -124,8 +128,9 @@ class Signer:
                        str(self.opt.epoch)]
             if self.opt.timestamp:
                 command += ["--timestamp", self.opt.timestamp]
+            env = dict(os.environ, **({PASSWORD: self.password} if self.password else {}))
             run = subprocess.run(command + [self.opt.authenticode, *map(str, files)],
-                                 capture_output=True, text=True, check=False)
+                                 capture_output=True, text=True, check=False, env=env)
             if run.returncode != 0:
                 raise ValueError(f"could not sign {', '.join(f.name for f in files)}: "
                                  + last_line(run))
