@@ -59,7 +59,7 @@ DPKG_INFO = pathlib.Path("/var/lib/dpkg/info")
 TRACED = re.compile(r'\b(?:openat|execve)\((?:AT_FDCWD, )?"(/[^"]*)"')
 # The pid each line of strace -f starts with, and the line of a process's end.
 PID = re.compile(r"^(\d+) ")
-EXITED = re.compile(r"^(\d+) \+\+\+ (?:exited with \d+|killed by \S+.*) \+\+\+$")
+EXITED = re.compile(r"^(\d+) +\+\+\+ (?:exited with \d+|killed by \S+.*) \+\+\+$")
 # Files read that decide no byte of the packages, and that differ with who
 # builds and where: the metadata of installed Python distributions, which
 # a Python program looking for one module (CMake's probe of the

@@ -27,10 +27,10 @@ import buildinfo  # noqa: E402
 
 # A step that ran one program and ended, and the same trace cut where the
 # disk filled up.
-WHOLE = ('7 execve("/bin/true", ["true"], 0x7ffc /* 3 vars */) = 0\n'
+WHOLE = ('7  execve("/bin/true", ["true"], 0x7ffc /* 3 vars */) = 0\n'
          '7 openat(AT_FDCWD, "/etc/ld.so.cache", O_RDONLY|O_CLOEXEC) = 3\n'
-         "7 +++ exited with 0 +++\n")
-CUT = WHOLE[:WHOLE.index("7 +++")] + "8 open"
+         "7  +++ exited with 0 +++\n")
+CUT = WHOLE[:WHOLE.index("7  +++")] + "8 open"
 
 # owners, the architectures in order of preference, and who is named.
 OWNERS = [
