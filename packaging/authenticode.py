@@ -5,6 +5,7 @@
 certificate and key that whoever makes the release supplies.
 
 usage: authenticode.py check --epoch EPOCH [--timestamp URL] P12
+       authenticode.py chain P12
        authenticode.py sign --epoch EPOCH [--timestamp URL] P12 FILE...
 
 P12 is a PKCS#12 bundle holding the signing certificate, its chain and its
@@ -24,6 +25,10 @@ does not answer with a timestamp granted stops the release; and since a
 timestamp makes the certificate be checked at the moment it was stamped,
 the certificate and its chain must be valid at the time that timestamp
 gives as well.
+
+chain: prints the bundle's certificates, the signing certificate first,
+as PEM without openssl's bag attributes: what a verifier checks the
+signatures against.
 
 sign: signs each FILE in place with SHA-256 (Debian's osslsigncode), with
 the signing time EPOCH, the release's SOURCE_DATE_EPOCH: the same file,
@@ -99,14 +104,12 @@ def check(bundle, epoch, timestamp=None):
     if "Code Signing" not in shown.stdout.partition("Extended Key Usage")[2]:
         fail(f"--authenticode: the certificate in {bundle} is not for code signing "
              "(its extended key usage names no Code Signing)")
-    chain = openssl(["pkcs12", "-nokeys", "-cacerts"], bundle).stdout
+    chain = certificates(bundle)
     with tempfile.TemporaryDirectory(prefix="numprompt-chain.") as tmp:
         tmp = pathlib.Path(tmp)
-        certificates = [c + "-----END CERTIFICATE-----\n" for c in
-                        (leaf.stdout + chain).split("-----END CERTIFICATE-----")[:-1]]
-        roots = [c for c in certificates if self_signed(c)]
-        (tmp / "leaf.pem").write_text(certificates[0])
-        (tmp / "chain.pem").write_text("".join(certificates))
+        roots = [c for c in chain if self_signed(c)]
+        (tmp / "leaf.pem").write_text(chain[0])
+        (tmp / "chain.pem").write_text("".join(chain))
         (tmp / "roots.pem").write_text("".join(roots))
         anchors = ["-no-CApath", "-no-CAstore", "-CAfile", str(tmp / "roots.pem")] \
             if roots else []
@@ -121,6 +124,14 @@ def check(bundle, epoch, timestamp=None):
                 fail(f"--authenticode: the certificate chain in {bundle} does not verify to "
                      f"its root as of {what} {stamp(when)}: "
                      + (said[0].split(": ", 1)[-1] if said else "openssl verify fails"))
+
+
+def certificates(bundle):
+    """The bundle's certificates as PEM, the signing certificate first."""
+    text = openssl(["pkcs12", "-nokeys", "-clcerts"], bundle).stdout + \
+        openssl(["pkcs12", "-nokeys", "-cacerts"], bundle).stdout
+    return [m.group(0) + "\n" for m in re.finditer(
+        r"-----BEGIN CERTIFICATE-----\n[A-Za-z0-9+/=\n]*-----END CERTIFICATE-----", text)]
 
 
 def x509_time(shown, field):
@@ -199,6 +210,9 @@ def sign(bundle, epoch, files, timestamp=None):
 
 def main():
     ap = argparse.ArgumentParser()
+    if sys.argv[1:2] == ["chain"] and len(sys.argv) == 3:
+        sys.stdout.write("".join(certificates(pathlib.Path(sys.argv[2]))))
+        return 0
     ap.add_argument("command", choices=("check", "sign"))
     ap.add_argument("--epoch", type=int, required=True)
     ap.add_argument("--timestamp")

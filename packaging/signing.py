@@ -8,7 +8,8 @@ and the release's file of detached signatures.
 usage: signing.py serve SOCKET --epoch EPOCH [--authenticode P12]
                   [--timestamp URL] [--gpg-key KEY] [--signatures FILE]
        signing.py check FILE
-       signing.py collect --epoch EPOCH OUT BUILD...
+       signing.py keys FILE FOLDER
+       signing.py collect --epoch EPOCH [--keys FOLDER] OUT BUILD...
 
 serve: answers on the UNIX socket SOCKET (made in a private folder of the
 release) until SIGTERM. The keys stay in it: no build, compiler or test
@@ -30,15 +31,19 @@ being its name in a signatures file:
                                   programs), or of the .msi PACKAGE itself
                                   (PACKAGE/PACKAGE.pem)
   rpm/PACKAGE.sig                 the signature header of the .rpm PACKAGE
+  keys/openpgp.asc                the public OpenPGP key that signed
+  keys/codesign.pem               the code-signing certificate chain
 The signatures' time is EPOCH, the release's package time.
 packaging/pack.py asks through Client, when the environment names the
 socket (NUMPROMPT_SIGNING); a build of one's own signs nothing.
 
 check: FILE must be a signatures file of this version's packages (the
 project's version, the platforms' package names); one line says why not.
-collect: OUT, the signatures file of the builds' BUILD/signatures/ folders,
-the same bytes for the same signatures (members sorted, owned by root,
-dated EPOCH).
+keys: the keys/ members of the signatures file FILE, into FOLDER.
+collect: OUT, the signatures file of the builds' BUILD/signatures/ folders
+and of the keys in FOLDER (openpgp.asc, codesign.pem, as keys/NAME), the
+same bytes for the same signatures (members sorted, owned by root, dated
+EPOCH).
 """
 
 import argparse
@@ -252,9 +257,10 @@ def check(path):
     except (OSError, tarfile.TarError) as e:
         return f"--signatures: {path}: not a signatures file ({e})"
     known = package_names(version)
-    # Each member is authenticode/PACKAGE/... or rpm/PACKAGE.sig.
+    # Each member is authenticode/PACKAGE/..., rpm/PACKAGE.sig or keys/NAME.
     packages = {parts[1].removesuffix(".sig") if len(parts) > 1 else name
-                for name, parts in ((name, name.split("/")) for name in members)}
+                for name, parts in ((name, name.split("/")) for name in members)
+                if parts[0] != "keys"}
     foreign = sorted(packages - known)
     if not members or foreign:
         return (f"--signatures: {path} holds no signature of numprompt {version}'s packages"
@@ -262,11 +268,23 @@ def check(path):
     return None
 
 
-def collect(epoch, out, builds):
+KEYS = ("openpgp.asc", "codesign.pem")
+
+
+def keys(path, folder):
+    for name, data in read_signatures(path).items():
+        if name.startswith("keys/") and name[len("keys/"):] in KEYS:
+            (pathlib.Path(folder) / name[len("keys/"):]).write_bytes(data)
+
+
+def collect(epoch, out, builds, keys_folder=None):
     sys.path.insert(0, str(HERE))
     import pack
     with tempfile.TemporaryDirectory(prefix="numprompt-signatures.") as tmp:
         top = pathlib.Path(tmp)
+        for name in KEYS:
+            if keys_folder and (pathlib.Path(keys_folder) / name).is_file():
+                kept(top / "keys", name, (pathlib.Path(keys_folder) / name).read_bytes())
         for build in builds:
             folder = pathlib.Path(build) / "signatures"
             if folder.is_dir():
@@ -291,8 +309,17 @@ def main(argv):
             print(f"packaging/release: {problem}", file=sys.stderr)
             return 2
         return 0
-    if argv[:2] == ["collect", "--epoch"] and len(argv) >= 5:
-        collect(int(argv[2]), argv[3], argv[4:])
+    if argv[:1] == ["keys"] and len(argv) == 3:
+        keys(argv[1], argv[2])
+        return 0
+    if argv[:1] == ["collect"]:
+        ap = argparse.ArgumentParser(prog="signing.py collect")
+        ap.add_argument("--epoch", type=int, required=True)
+        ap.add_argument("--keys")
+        ap.add_argument("out")
+        ap.add_argument("builds", nargs="+")
+        opt = ap.parse_args(argv[1:])
+        collect(opt.epoch, opt.out, opt.builds, opt.keys)
         return 0
     sys.exit(__doc__)
 

@@ -8,8 +8,11 @@ usage: check_signatures.py [--timestamped] DIST KEYS
 
 KEYS is a folder of .ci/make-throwaway-keys: the public OpenPGP key
 openpgp.asc, the code-signing certificate codesign.pem, the trust anchor,
-and the time-stamp authority's certificate tsa.pem. Checked, each with the
-file as released and with a copy that has one byte flipped:
+and the time-stamp authority's certificate tsa.pem. The release's own
+copies of the two public keys (DIST/numprompt-VERSION-openpgp.asc and
+-codesign.pem) must be those keys, as one who got them from the signer
+would compare; the signatures are checked with the release's copies, each
+with the file as released and with a copy that has one byte flipped:
 - SHA256SUMS.asc against SHA256SUMS, with gpg in an empty keyring that
   holds only the public key;
 - each .rpm with rpm -K, the public key imported into an empty rpm
@@ -61,17 +64,32 @@ def main():
     dist, keys = pathlib.Path(args[0]), pathlib.Path(args[1])
     problems = []
     checked = 0
+    released = {}
+    for name in ("openpgp.asc", "codesign.pem"):
+        found = sorted(dist.glob(f"numprompt-*-{name}"))
+        released[name] = found[0] if found else keys / name
+        if not found:
+            problems.append(f"no numprompt-VERSION-{name} in {dist}")
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         home = tmp / "gnupg"
         home.mkdir(mode=0o700)
         gpg = ["gpg", "--batch", "--no-tty", "--homedir", str(home)]
-        run(gpg + ["--import", str(keys / "openpgp.asc")])
+        fingerprints = [
+            [line.split(":")[9] for line in run(gpg + ["--with-colons", "--import-options",
+                                                       "show-only", "--import", str(key)])
+             .stdout.splitlines() if line.startswith("fpr:")]
+            for key in (keys / "openpgp.asc", released["openpgp.asc"])]
+        if fingerprints[0] != fingerprints[1] or not fingerprints[0]:
+            problems.append(f"{released['openpgp.asc'].name} is not the signer's OpenPGP key")
+        if released["codesign.pem"].read_bytes() != (keys / "codesign.pem").read_bytes():
+            problems.append(f"{released['codesign.pem'].name} is not the signer's certificate")
+        run(gpg + ["--import", str(released["openpgp.asc"])])
         database = tmp / "rpmdb"
         database.mkdir()
         rpmkeys = ["rpmkeys", "--dbpath", str(database)]
-        run(rpmkeys + ["--import", str(keys / "openpgp.asc")])
-        anchor = str(keys / "codesign.pem")
+        run(rpmkeys + ["--import", str(released["openpgp.asc"])])
+        anchor = str(released["codesign.pem"])
 
         def gpg_ok(sums):
             status = run(gpg + ["--status-fd", "1", "--verify", str(dist / "SHA256SUMS.asc"),
