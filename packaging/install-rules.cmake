@@ -164,7 +164,7 @@ list(JOIN package_names ", " made)
 add_custom_target(packages ALL
 	COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/pack.py"
 		"${PROJECT_BINARY_DIR}/packaging.json"
-	COMMENT "Packing ${made}"
+	COMMENT "Packing ${made} in ${PROJECT_BINARY_DIR}/packages"
 	VERBATIM)
 add_dependencies(packages ${numprompt_programs})
 foreach(target IN ITEMS notices debian-changelog)

@@ -152,6 +152,7 @@ def main():
         env = dict(os.environ, TZ="UTC")
         frozen = [faketime, "-f", time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(opt.epoch))]
         defines = {
+            "ProductName": arch["name"],
             "Version": opt.version,
             "Manufacturer": opt.manufacturer,
             "Summary": opt.summary,

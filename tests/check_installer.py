@@ -152,7 +152,7 @@ class Wine:
     def entries(self):
         """numprompt's entries in Apps & features."""
         return [values for values in self.registry(UNINSTALL).values()
-                if values.get("DisplayName") == "numprompt"]
+                if values.get("DisplayName", "").startswith("numprompt")]
 
 
 def msi_table(msi, table):
@@ -178,7 +178,7 @@ def runs(programs):
              ANSWERS[program][1].replace(b"\n", b"\r\n")) for program in programs]
 
 
-def installed_problems(wine, payload, version, path_before, removals, programs):
+def installed_problems(wine, payload, version, path_before, removals, programs, name):
     """The programs and documents in the chosen folder, byte for byte as in
     the .zip, and nothing in Program Files; one Apps & features entry, with
     the version and the folder; the folder's bin once in PATH; each program
@@ -199,9 +199,9 @@ def installed_problems(wine, payload, version, path_before, removals, programs):
     if stray:
         problems.append(f"Program Files\\numprompt holds {stray}")
 
-    want = [(version, PUBLISHER, CHOSEN)]
-    shown = [(e.get("DisplayVersion"), e.get("Publisher"), e.get("InstallLocation"))
-             for e in wine.entries()]
+    want = [(name, version, PUBLISHER, CHOSEN)]
+    shown = [(e.get("DisplayName"), e.get("DisplayVersion"), e.get("Publisher"),
+              e.get("InstallLocation")) for e in wine.entries()]
     if shown != want:
         problems.append(f"Apps & features shows {shown}, want {want}")
 
@@ -310,15 +310,18 @@ def main():
             before = [e for e in wine.path().split(";") if e]
 
             problems = wine.msiexec("/i", windows_path(msi), "INSTALLDIR=" + CHOSEN)
-            problems += installed_problems(wine, payload, version, before, 0, programs)
+            problems += installed_problems(wine, payload, version, before, 0, programs,
+                                           msi_row["name"])
             failed |= report(f"install {msi.name} into {CHOSEN}", problems)
 
             problems = wine.msiexec("/i", windows_path(upgrade))
-            problems += installed_problems(wine, payload, newer, before, 1, programs)
+            problems += installed_problems(wine, payload, newer, before, 1, programs,
+                                           msi_row["name"])
             failed |= report(f"upgrade to {newer}, naming no folder", problems)
 
             problems = wine.msiexec("/i", windows_path(msi), want=INSTALL_FAILURE)
-            problems += installed_problems(wine, payload, newer, before, 1, programs)
+            problems += installed_problems(wine, payload, newer, before, 1, programs,
+                                           msi_row["name"])
             failed |= report(f"downgrade to {version} refused", problems)
 
             problems = wine.msiexec("/x", product_code)

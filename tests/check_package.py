@@ -485,9 +485,13 @@ def main():
         packages = [opt.packages / n for n in made if not only or n.endswith(only)]
 
         if opt.lintian:
+            # lintian leaves a cache file (mldbm-elf-*) in TMPDIR: it goes
+            # with this run's own temporary folder.
+            (out / "lintian").mkdir()
             run = subprocess.run([opt.lintian, "--fail-on", "error,warning", "--pedantic",
                                   "--display-experimental", *map(str, packages)],
-                                 capture_output=True, text=True, check=False)
+                                 capture_output=True, text=True, check=False,
+                                 env=dict(os.environ, TMPDIR=str(out / "lintian")))
             said = [line for line in run.stdout.splitlines() if line.strip()]
             return report("lintian", [f"status {run.returncode}"] + said
                           if run.returncode or said else [])
