@@ -3,16 +3,17 @@
 # SPDX-License-Identifier: MIT
 """The toolchain record's own rules (packaging/buildinfo.py).
 
-usage: check_buildinfo.py BUILD
+usage: check_buildinfo.py
 
-BUILD is a configured and built build folder (its notices/embedded.json
-gives the record its libraries). Checks that a trace cut short stops the
+Writes records of a build folder of its own, whose notices/embedded.json
+names no library, and checks that a trace cut short stops the
 record with one line, that an environment value with double quotes and
 backslashes is written as deb-buildinfo(5) says and read back the same,
 and which of several architectures' packages that own one file alike the
 record names.
 """
 
+import json
 import os
 import pathlib
 import subprocess
@@ -49,12 +50,14 @@ def run(*args, env=None):
 
 
 def main():
-    build = pathlib.Path(sys.argv[1]).resolve()
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        dist = tmp / "dist"
+        dist, build = tmp / "dist", tmp / "build"
         dist.mkdir()
+        (build / "notices").mkdir(parents=True)
+        (build / "notices" / "embedded.json").write_text(json.dumps(
+            {"version": "1.0.0", "libraries": {}, "toolchain": {}}))
         for name, text in (("whole", WHOLE), ("cut", CUT)):
             (tmp / name).write_text(text)
         env = dict(os.environ, CXXFLAGS='-DWHERE="C:\\\\x" -O2')
