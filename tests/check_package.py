@@ -101,8 +101,8 @@ RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj 
         "treble": (b"5\n", b"Unesite jedan realan broj : Niste unjeli broj veci od 5")}
 # The most a shipped Linux program may weigh (stripped, as packaged).
 MAX_SIZE = 128 * 1024
-# The most a Linux package's NOTICES may weigh: the notices the programs
-# need, not whole copyright files.
+# The most a Linux release package's NOTICES may weigh: the notices the
+# programs need, not whole copyright files.
 MAX_NOTICES = 32 * 1024
 # Where the sandbox keeps its package database (Debian's rpm would put it
 # under the caller's home folder).
@@ -371,14 +371,14 @@ FILES_GROUP = re.compile(r"^Files: (.*(?:\n {7}.*)*)\nCopyright: .*(?:\n {11}.*)
                          re.M)
 
 
-def notices_problems(package, top, notices_file, embedded):
+def notices_problems(package, top, notices_file, embedded, limit):
     """Each embedded library is covered in the package: its Debian package
     and version in NOTICES, its licence in the heading, and each object
     linked from it: its source file under its licence (a library under one
     licence: the object named, and its copyright file's statement of that
     licence), never an object without its source; and the text of each
     licence. On Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
-    is at most MAX_NOTICES. In a .deb, each library's stanza in the copyright
+    is at most limit bytes, where one is given. In a .deb, each library's stanza in the copyright
     file, each licence in its header and in a paragraph of its own with the
     licence's text, its source in Static-Built-Using (and Built-Using, where
     its licence needs the source kept); in an .rpm, bundled(NAME) and its
@@ -392,8 +392,8 @@ def notices_problems(package, top, notices_file, embedded):
     if notices_file.endswith(".txt"):
         if data.count(b"\n") != data.count(b"\r\n"):
             problems.append(f"{notices_file} has lines that do not end in CR LF")
-    elif len(data) > MAX_NOTICES:
-        problems.append(f"{notices_file} is {len(data)} bytes, more than {MAX_NOTICES}")
+    elif limit and len(data) > limit:
+        problems.append(f"{notices_file} is {len(data)} bytes, more than {limit}")
     licensed = {}
     for files, licence in FILES_GROUP.findall(text):
         for source in files.split():
@@ -501,7 +501,10 @@ def check(package, out, opt, embedded, programs):
     problems += run_problems(opt.emulator, top / "bin",
                              programs.names[:1] if suffix else programs.names, suffix)
     if embedded is not None:
-        problems += notices_problems(package, top, notices_file, embedded)
+        # The release programs' notices are small (a development build
+        # linked with the GNU C library carries the LGPL's text).
+        problems += notices_problems(package, top, notices_file, embedded,
+                                     MAX_NOTICES if opt.hardened else None)
     if package.name.endswith(".msi"):
         # An elevated install by a user who is not an administrator keeps
         # only these properties: the folder chosen must be one.
