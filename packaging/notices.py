@@ -27,9 +27,9 @@ library's own build rule made it from (TRACERS). The Files paragraph of
 the package's machine-readable copyright file that matches that file gives
 its copyright lines and licence. An object whose source cannot be found
 stops the build, naming it. Only where Debian's copyright file gives the
-whole library one licence (GCC's runtime: WHOLE) are its objects under
-that licence without their sources. A library's licence is the
-conjunction of its objects'.
+whole library one licence (GCC's runtime: LIBRARIES' whole) are its
+objects under that licence without their sources. A library's licence is
+the conjunction of its objects'.
 
 Written into DIR:
   NOTICES         for each embedded library: where it came from, its
@@ -549,7 +549,8 @@ def object_licences(library, used, cache):
     """Each object the programs took from the library's files, traced to
     its source file, with its licence and copyright lines (LIBRARIES says
     how, and the module's docstring). Returns the objects and, by SPDX
-    identifier, the texts of their licences."""
+    identifier, the texts of their licences; a library under one licence
+    gets its "statement", the passages of its copyright file that say so."""
     rows, texts = [], {}
     if library.get("whole"):
         passages = [quoted(library, p) for p in library["whole"]]

@@ -10,12 +10,13 @@ usage: check_notices_faults.py PACKAGES CHECK-ARGUMENT...
 PACKAGES is the folder the build packed into; the CHECK-ARGUMENTs are
 check_package.py's (--programs, --hardened, --notices, --sources,
 --emulator) for it.
-The faults, in the first group of source files NOTICES lists for a
-library (the one with the fewest files: on ARM, musl's memcpy.S):
-  fallback   the group left out, its objects said to be under the
-             library's licence;
-  licence    the group's licence (on ARM, BSD-2-Clause) left out: the
-             group under the library's last licence, the heading without it;
+The faults:
+  fallback   the first group of source files NOTICES lists left out, its
+             objects said to be under the library's licence;
+  licence    the licence of the first group whose licence is not the last
+             group's (on 32-bit ARM, musl's memcpy.S: BSD-2-Clause) left
+             out: the group under the last group's licence, the heading
+             without it;
   size       the text of the GPL, version 3, added: more than 32 KiB.
 """
 
@@ -42,9 +43,10 @@ def fallback(text):
 
 
 def licence(text):
-    group = FILES_GROUP.search(text)
+    groups = list(FILES_GROUP.finditer(text))
+    last = groups[-1].group(2)
+    group = next(g for g in groups if g.group(2) != last)
     left_out = group.group(2)
-    last = FILES_GROUP.findall(text[group.end():])[-1][1]
     text = text[:group.start()] + group.group(0).replace(f"License: {left_out}",
                                                          f"License: {last}") + text[group.end():]
     text = re.sub(rf"(^\d+\. .*){re.escape(left_out)} AND ", r"\1", text, flags=re.M)
