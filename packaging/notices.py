@@ -115,16 +115,17 @@ LGPL = {"spdx": "LGPL-2.1-or-later", "keep_source": True, "whole": GLIBC_WHOLE,
 GCC = {"spdx": "GPL-3.0-or-later WITH GCC-exception-3.1", "keep_source": False,
        "text": GCC_EXCEPTION, "refers": {"GPL-3": "https://www.gnu.org/licenses/gpl-3.0.txt"},
        "copyright": "Free Software Foundation, Inc."}
+LIBGCC = dict(GCC, name="libgcc", whole=GCC_WHOLE + [r"^ - libgcc \(.*?\)\.$"])
+LIBSTDCXX = dict(GCC, name="libstdc++", whole=GCC_WHOLE + [r"^ - libstdc\+\+-v3$"])
 LIBRARIES = {
     "libc6-dev": dict(LGPL, name="glibc"),
     "musl-dev": {"name": "musl", "spdx": "MIT", "keep_source": False, "trace": "musl",
                  # (debian/rules, copy_fts)
                  "copies": {"src/fts/fts.c": "debian/musl-fts/fts.c"}},
-    "libgcc-12-dev": dict(GCC, name="libgcc", whole=GCC_WHOLE + [r"^ - libgcc \(.*?\)\.$"]),
-    "libstdc++-12-dev": dict(GCC, name="libstdc++", whole=GCC_WHOLE + [r"^ - libstdc\+\+-v3$"]),
-    "gcc-mingw-w64-CPU-posix": dict(GCC, name="libgcc", whole=GCC_WHOLE + [r"^ - libgcc \(.*?\)\.$"]),
-    "g++-mingw-w64-CPU-posix": dict(GCC, name="libstdc++",
-                                    whole=GCC_WHOLE + [r"^ - libstdc\+\+-v3$"]),
+    "libgcc-12-dev": LIBGCC,
+    "libstdc++-12-dev": LIBSTDCXX,
+    "gcc-mingw-w64-CPU-posix": LIBGCC,
+    "g++-mingw-w64-CPU-posix": LIBSTDCXX,
     "mingw-w64-CPU-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
                           "trace": "mingw-w64"},
 }
@@ -282,7 +283,8 @@ def dep5(text):
         body = "\n".join("" if l.strip() == "." else l for l in body).strip("\n") or None
         if "Files" in fields:
             files.append({"patterns": " ".join(fields["Files"]).split(), "licence": name,
-                          "copyright": [l.strip() for l in fields.get("Copyright", []) if l.strip()],
+                          "copyright": [l.strip() for l in fields.get("Copyright", [])
+                                        if l.strip()],
                           "text": body})
         elif body:
             texts.setdefault(name, body)

@@ -367,8 +367,8 @@ def embedded_libraries(folder, sources):
 
 # A group of source files in NOTICES: the files, their copyright lines and
 # their licence.
-FILES_GROUP = re.compile(r"^Files: (.*(?:\n {7}.*)*)\nCopyright: .*(?:\n {11}.*)*\nLicense: (.*)$",
-                         re.M)
+FILES_GROUP = re.compile(r"^Files: (.*(?:\n {7}.*)*)\n"
+                         r"Copyright: .*(?:\n {11}.*)*\nLicense: (.*)$", re.M)
 
 
 def notices_problems(package, top, notices_file, embedded, limit):
@@ -378,11 +378,11 @@ def notices_problems(package, top, notices_file, embedded, limit):
     licence: the object named, and its copyright file's statement of that
     licence), never an object without its source; and the text of each
     licence. On Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
-    is at most limit bytes, where one is given. In a .deb, each library's stanza in the copyright
-    file, each licence in its header and in a paragraph of its own with the
-    licence's text, its source in Static-Built-Using (and Built-Using, where
-    its licence needs the source kept); in an .rpm, bundled(NAME) and its
-    licence in the License tag."""
+    is at most limit bytes, where one is given. In a .deb, each library's
+    stanza in the copyright file, each licence in its header and in a
+    paragraph of its own with the licence's text, its source in
+    Static-Built-Using (and Built-Using, where its licence needs the source
+    kept); in an .rpm, bundled(NAME) and its licence in the License tag."""
     if not (top / notices_file).is_file():
         return []
     data = (top / notices_file).read_bytes()
