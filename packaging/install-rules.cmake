@@ -60,7 +60,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
 	COMPONENT docs)
 # The notices of what the programs embed, beside the licence in every package.
 if(NUMPROMPT_NOTICES)
-	install(FILES "${notices_dir}/NOTICES" DESTINATION "${doc_destination}" COMPONENT docs)
+	install(FILES "${notices_dir}/${notices_file}" DESTINATION "${doc_destination}"
+		COMPONENT docs)
 endif()
 
 if(NOT WIN32)

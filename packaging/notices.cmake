@@ -3,17 +3,31 @@
 # The notices of the code of others in the programs, found from their links
 # (packaging/notices.py says how): each program's link writes its map to
 # notices/PROGRAM.map, and once all are linked notices.py writes the
-# NOTICES file that every package carries beside the licence, the Debian
+# NOTICES file that every package carries beside the licence (NOTICES.txt,
+# with CR LF line endings, for Windows), the Debian
 # package's copyright file and control fields, the RPM package's licence
 # and bundled libraries (read by packaging/pack.py) and
 # notices/embedded.json, which the package test and the release read.
 #
 # A build whose programs embed what notices.py cannot describe (the
 # sanitizers' runtime, say) turns it off; its packages carry no NOTICES.
+#
+# notices.py traces the objects linked to their source files in Debian's
+# source packages of the libraries, which it fetches (apt-get source) into
+# NUMPROMPT_DEBIAN_SOURCES the first time; the presets share one such
+# folder, build/debian-sources.
 option(NUMPROMPT_NOTICES "Make the notices of the code of others in the programs" ON)
+set(NUMPROMPT_DEBIAN_SOURCES "${PROJECT_BINARY_DIR}/debian-sources" CACHE PATH
+	"Where the notices keep Debian's source packages of the libraries linked, once fetched")
 set(notices_programs ${numprompt_programs})
 set(notices_dir "${PROJECT_BINARY_DIR}/notices")
-set(notices_outputs NOTICES copyright deb-control rpm.json embedded.json)
+set(notices_windows "")
+set(notices_file NOTICES)
+if(WIN32)
+	set(notices_windows --windows)
+	set(notices_file NOTICES.txt)
+endif()
+set(notices_outputs ${notices_file} copyright deb-control rpm.json embedded.json)
 list(TRANSFORM notices_outputs PREPEND "${notices_dir}/")
 if(NUMPROMPT_NOTICES)
 	find_program(DPKG_QUERY dpkg-query)
@@ -47,6 +61,7 @@ if(NUMPROMPT_NOTICES)
 		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
 			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${package_contact}"
+			--sources "${NUMPROMPT_DEBIAN_SOURCES}" ${notices_windows}
 			${notices_tools} ${notices_args}
 		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			"${PROJECT_SOURCE_DIR}/LICENSE"

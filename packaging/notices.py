@@ -5,7 +5,9 @@
 writes the notices the packages carry for it.
 
 usage: notices.py --out DIR --version V --licence LICENSE --contact C
-                  [--build DIR] [--tool PATH]... PROGRAM=FILE=MAP...
+                  --sources CACHE [--build DIR] [--windows] [--tool PATH]...
+                  PROGRAM=FILE=MAP...
+       notices.py fetch CACHE
 
 Each MAP is the GNU linker's map of one program (-Map), and FILE the
 program's installed name. What the linker took from an archive (its
@@ -17,19 +19,25 @@ package and copyright file come from dpkg-query. LIBRARIES below says what
 to call each package's code and the licence it declares; a package that
 is not in it stops the build, naming it.
 
-Each object linked has its licence: the object names its source file (its
-debug information holds the compilation unit's path), and where the
-package's copyright file is machine-readable, the Files paragraph that
-matches the path gives it. An object that names no source, or a package
-whose copyright file is in another format, has the declared licence. A
-library's licence is the conjunction of its objects' (object_licences).
+Each object linked is traced to its source file, in Debian's source
+package of the library (fetched once into CACHE with apt-get source, and
+checked against the SHA-256 SOURCES records): the file its debug
+information names (the compilation unit's path), or else the one the
+library's own build rule made it from (TRACERS). The Files paragraph of
+the package's machine-readable copyright file that matches that file gives
+its copyright lines and licence. An object whose source cannot be found
+stops the build, naming it. Only where Debian's copyright file gives the
+whole library one licence (GCC's runtime: LIBRARIES' whole) are its
+objects under that licence without their sources. A library's licence is
+the conjunction of its objects'.
 
 Written into DIR:
   NOTICES         for each embedded library: where it came from, its
-                  licence and which source files are under which, the
-                  copyright file of its Debian package as Debian ships it,
-                  and the licence texts that file refers to (each file and
-                  text once)
+                  licence, and the source files of the objects linked with
+                  their copyright lines and licence (or, for a library
+                  under one licence, the copyright file's statement of it);
+                  then the text of each licence that applies, once.
+                  With --windows it is NOTICES.txt, with CR LF line endings
   copyright       the Debian package's copyright file, machine-readable
   deb-control     the control fields Static-Built-Using and Built-Using
   rpm.json        the RPM package's License and Provides: bundled(...)
@@ -37,47 +45,89 @@ Written into DIR:
                   bill of materials
 --tool names the compiler and linker of the build; their packages are
 recorded in embedded.json for the release's toolchain record.
+
+fetch: fetches into CACHE every source package SOURCES records, so that a
+build finds them there (the release fetches them before its traced steps).
 """
 
 import argparse
+import fnmatch
+import hashlib
 import json
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
+import tarfile
+import tempfile
 import textwrap
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 
+# GCC's copyright file is not machine-readable. It gives its runtime
+# libraries, libgcc and libstdc++ among them, one licence: the GPL version 3
+# or later with the GCC Runtime Library Exception, whose text it holds. WHOLE
+# are the passages that say so (each must be found, or the build stops), quoted
+# in NOTICES as the library's notice; the exception's text is the licence's.
+GCC_WHOLE = [r"^GCC is Copyright \(C\) .*?Free Software Foundation, Inc\.$",
+             r"^GCC is free software;.*?for more details\.$",
+             r"^The following runtime libraries are licensed under the terms of the\n.*?"
+             r"Runtime Library Exception \(included in this file\):$"]
+GCC_EXCEPTION = (r"^GCC RUNTIME LIBRARY EXCEPTION$.*?"
+                 r"^requirements of the license of GCC\.$")
+# The GNU C library's copyright file says the same of most of it. Only a
+# development build (the default preset, not static) links any of it: its
+# start files.
+GLIBC_WHOLE = [r"^\* Most of the GNU C library is under the following copyright:$.*?"
+               r"(?=^  On Debian systems)"]
+
 # The Debian packages whose code a program may embed, by package name
 # (without architecture): the library's own name, its declared licence (an
 # SPDX expression), whether that licence needs the source kept available (then
 # the .deb names the source in Built-Using, and the notices say where it
-# is), its main copyright line for the .deb's copyright file, and the
-# licence texts in /usr/share/common-licenses that the package's copyright
-# file refers to, carried along since other systems have no such folder.
+# is), and how its objects are traced to their sources:
+#   trace   the build rule of the library that names the source of an object
+#           whose debug information names none (TRACERS), from Debian's
+#           source package;
+#   whole   for a library whose copyright file is not machine-readable and
+#           gives the library as a whole one licence: the passages that say
+#           so; then copyright (its holder, for the .deb's copyright file),
+#           text (where the copyright file holds the licence's text: a pattern
+#           for it), refers (the full texts in /usr/share/common-licenses that
+#           text refers to, with where they are elsewhere: NOTICES points to
+#           them) and texts (those it carries whole, since other systems have
+#           no such folder).
+#   copies  files that Debian's build copies into the source tree before the
+#           library's own build reads it: {where the build finds it: the
+#           file in Debian's source package}.
 #
 # Built-Using only where the source must be kept: the LGPL (a program
 # linked with the library must come with the means to relink it, so its
 # source stays available). The GCC runtime exception lets code compiled
 # with GCC and linked with its runtime go under any terms, so libgcc and
-# libstdc++ need only their notices kept; so do the MIT and ZPL-2.1
-# licences.
-LGPL = {"spdx": "LGPL-2.1-or-later", "keep_source": True, "texts": ["LGPL-2.1"]}
+# libstdc++ need only their notices kept; so do the licences of musl and
+# MinGW-w64.
+LGPL = {"spdx": "LGPL-2.1-or-later", "keep_source": True, "whole": GLIBC_WHOLE,
+        "texts": ["LGPL-2.1"], "copyright": "Free Software Foundation, Inc."}
 GCC = {"spdx": "GPL-3.0-or-later WITH GCC-exception-3.1", "keep_source": False,
-       "texts": ["GPL-3"], "copyright": "Free Software Foundation, Inc."}
+       "text": GCC_EXCEPTION, "refers": {"GPL-3": "https://www.gnu.org/licenses/gpl-3.0.txt"},
+       "copyright": "Free Software Foundation, Inc."}
+LIBGCC = dict(GCC, name="libgcc", whole=GCC_WHOLE + [r"^ - libgcc \(.*?\)\.$"])
+LIBSTDCXX = dict(GCC, name="libstdc++", whole=GCC_WHOLE + [r"^ - libstdc\+\+-v3$"])
 LIBRARIES = {
-    "libc6-dev": dict(LGPL, name="glibc", copyright="Free Software Foundation, Inc."),
-    "musl-dev": {"name": "musl", "spdx": "MIT", "keep_source": False, "texts": [],
-                 "copyright": "2005-2020 Rich Felker, et al."},
-    "libgcc-12-dev": dict(GCC, name="libgcc"),
-    "libstdc++-12-dev": dict(GCC, name="libstdc++"),
-    "gcc-mingw-w64-CPU-posix": dict(GCC, name="libgcc"),
-    "g++-mingw-w64-CPU-posix": dict(GCC, name="libstdc++"),
+    "libc6-dev": dict(LGPL, name="glibc"),
+    "musl-dev": {"name": "musl", "spdx": "MIT", "keep_source": False, "trace": "musl",
+                 # (debian/rules, copy_fts)
+                 "copies": {"src/fts/fts.c": "debian/musl-fts/fts.c"}},
+    "libgcc-12-dev": LIBGCC,
+    "libstdc++-12-dev": LIBSTDCXX,
+    "gcc-mingw-w64-CPU-posix": LIBGCC,
+    "g++-mingw-w64-CPU-posix": LIBSTDCXX,
     "mingw-w64-CPU-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
-                          "texts": [], "copyright": "2009, 2010 by the mingw-w64 project"},
+                          "trace": "mingw-w64"},
 }
 # Debian's cross packages hold the native package's library for another
 # architecture (libgcc-12-dev-ARCH-cross), and its MinGW-w64 packages name
@@ -87,6 +137,15 @@ SAME_LIBRARY = [(re.compile(r"-[a-z0-9]+-cross$"), "")] + [
     (re.compile("mingw-w64-" + re.escape(row["triplet"].split("-")[0].replace("_", "-")) + "-"),
      "mingw-w64-CPU-")
     for row in platforms.platforms() if row["system"] == "windows"]
+
+# Debian's source packages that objects are traced to, by "NAME VERSION":
+# the SHA-256 of the package's .dsc, as recorded once from Debian's archive.
+# The .dsc gives the SHA-256 of each of the package's other files, so a
+# fetched copy is checked whole. A new version of a library needs its line.
+SOURCES = {
+    "musl 1.2.3-1": "243a7462e9c751da662c4c61d4c96b6318c796ba302b72f6cdf74ea5427a9b4f",
+    "mingw-w64 10.0.0-3": "8ea9e74761e39cf6fc93be1f254ef105b847a85a1fc6fdb09cbf16d6e4411b8a",
+}
 
 
 def library_row(package):
@@ -103,20 +162,27 @@ THIN = "-" * 72
 
 def used_objects(map_text, build=None):
     """What a link put into the program from outside the build folder:
-    {absolute path of an archive or object: the names of the archive's
-    members it took (empty for an object loaded whole)}."""
+    {absolute path of an archive or object: the archive's members it took,
+    each as (name, the symbol whose reference took it); empty for an
+    object loaded whole}."""
     objects = {}
     in_members = False
-    for line in map_text.splitlines():
+    lines = map_text.splitlines()
+    for at, line in enumerate(lines):
         if line.startswith("Archive member included"):
             in_members = True
             continue
         if in_members and re.match(r"[A-Z]", line):
             in_members = False
         if in_members:
-            m = re.match(r"(/\S+?)\(([^()]+)\)(\s|$)", line)
+            m = re.match(r"(/\S+?)\(([^()]+)\)(?:\s+(.*))?$", line)
             if m:
-                objects.setdefault(os.path.normpath(m.group(1)), set()).add(m.group(2))
+                # The file and symbol that took it follow, on the same line
+                # or the next.
+                by = m.group(3) or (lines[at + 1] if at + 1 < len(lines) else "")
+                symbol = re.search(r"\(([^()]*)\)\s*$", by)
+                objects.setdefault(os.path.normpath(m.group(1)), set()).add(
+                    (m.group(2), symbol.group(1) if symbol else None))
         m = re.match(r"LOAD (/\S+\.o(bj)?)$", line)
         if m:
             objects.setdefault(os.path.normpath(m.group(1)), set())
@@ -127,26 +193,35 @@ def used_objects(map_text, build=None):
 
 
 def archive_members(path):
-    """(name, bytes) of each member of a GNU or BSD-style ar archive."""
+    """The members of a GNU ar archive, in order, as (offset of its header,
+    name, bytes), and its symbol index: {symbol: offset of the member that
+    defines it}."""
     data = pathlib.Path(path).read_bytes()
     if not data.startswith(b"!<arch>\n"):
-        return
-    at, names = 8, b""
+        return [], {}
+    at, names, members, index = 8, b"", [], {}
     while at + 60 <= len(data):
         header = data[at:at + 60]
         size = int(header[48:58])
         name = header[:16].decode(errors="replace").rstrip()
         body = data[at + 60:at + 60 + size]
-        if name == "//":
+        if name in ("/", "/SYM64/"):
+            width = 4 if name == "/" else 8
+            count = int.from_bytes(body[:width], "big")
+            offsets = [int.from_bytes(body[width * (i + 1):width * (i + 2)], "big")
+                       for i in range(count)]
+            symbols = body[width * (count + 1):].split(b"\0")
+            for symbol, offset in zip(symbols, offsets):
+                index.setdefault(symbol.decode(errors="replace"), offset)
+        elif name == "//":
             names = body
-        elif re.fullmatch(r"/\d+", name):
-            start = int(name[1:])
-            name = names[start:names.index(b"\n", start)].decode(errors="replace").rstrip("/")
         else:
-            name = name.rstrip("/")
-        if name not in ("", "//", "/SYM64"):
-            yield name, body
+            if re.fullmatch(r"/\d+", name):
+                start = int(name[1:])
+                name = names[start:names.index(b"\n", start)].decode(errors="replace")
+            members.append((at, name.rstrip("/"), body))
         at += 60 + size + (size & 1)
+    return members, index
 
 
 # A source file's path as a compiler records it in the object's debug
@@ -164,22 +239,33 @@ def object_sources(data):
     return [re.sub(r"^(\./)+", "", s) for s in (with_folder or found)]
 
 
-def sources_of(path, members):
-    """{object name: its source paths} for what a link took from path."""
+def linked(path, members):
+    """Each object a link took from path: (its name as the notices give it,
+    its bytes, its place among the archive's members, or None for an object
+    loaded whole). An archive may hold several members of one name: the
+    archive's symbol index says which of them defines the symbol that took
+    it."""
     if not members:
-        return {os.path.basename(path): object_sources(pathlib.Path(path).read_bytes())}
+        return [(path, pathlib.Path(path).read_bytes(), None)]
+    held, index = archive_members(path)
     found = {}
-    for name, body in archive_members(path):
-        if name in members:
-            found.setdefault(name, [])
-            found[name] = sorted(set(found[name]) | set(object_sources(body)))
-    return found
+    for name, symbol in sorted(members, key=lambda m: (m[0], m[1] or "")):
+        places = [i for i, (_, n, _) in enumerate(held) if n == name]
+        if len(places) > 1:
+            places = [i for i in places if held[i][0] == index.get(symbol)]
+        if len(places) != 1:
+            sys.exit(f"notices.py: cannot tell which member {name} of {path} the link took "
+                     f"(for {symbol})")
+        found[places[0]] = (f"{path}({name})", held[places[0]][2], places[0])
+    return [found[i] for i in sorted(found)]
 
 
 def dep5(text):
     """A copyright file in Debian's machine-readable format, read: its Files
-    paragraphs as (patterns, licence name), in order, and the text of each
-    licence that a paragraph gives; None for a file in another format."""
+    paragraphs, in order, each as {"patterns", "licence" (its name),
+    "copyright" (lines), "text" (the licence text it gives, or None)}, and
+    the text of each licence that a stand-alone paragraph gives; None for a
+    file in another format."""
     if not re.match(r"Format: \S*copyright-format", text):
         return None
     files, texts = [], {}
@@ -194,10 +280,13 @@ def dep5(text):
         if "License" not in fields:
             continue
         name, *body = fields["License"]
-        body = "\n".join("" if l.strip() == "." else l for l in body).strip("\n")
+        body = "\n".join("" if l.strip() == "." else l for l in body).strip("\n") or None
         if "Files" in fields:
-            files.append((" ".join(fields["Files"]).split(), name))
-        if body:
+            files.append({"patterns": " ".join(fields["Files"]).split(), "licence": name,
+                          "copyright": [l.strip() for l in fields.get("Copyright", [])
+                                        if l.strip()],
+                          "text": body})
+        elif body:
             texts.setdefault(name, body)
     return files, texts
 
@@ -208,20 +297,14 @@ def dep5_pattern(pattern):
     return "".join(".*" if c == "*" else "." if c == "?" else re.escape(c) for c in pattern)
 
 
-def licence_of(files, source):
-    """The licence name the last matching Files paragraph gives source, or
-    any of its tails (a path recorded under a build folder); None when only
-    the catch-all * matches."""
-    parts = source.split("/")
-    for start in range(len(parts)):
-        tail = "/".join(parts[start:])
-        found = None
-        for patterns, name in files:
-            if any(p != "*" and re.fullmatch(dep5_pattern(p), tail) for p in patterns):
-                found = name
-        if found:
-            return found
-    return None
+def paragraph_of(files, source):
+    """The Files paragraph that gives a file of the source package its
+    copyright and licence: the last one whose patterns match it."""
+    found = None
+    for paragraph in files:
+        if any(re.fullmatch(dep5_pattern(p), source) for p in paragraph["patterns"]):
+            found = paragraph
+    return found
 
 
 # Debian's short licence names that are SPDX identifiers under another name.
@@ -242,30 +325,283 @@ def spdx_of(name, source_package):
     return " AND ".join(ids)
 
 
-def object_licences(library, objects):
-    """Each object the programs took from the library's files, with its
-    source path and licence: from the library's machine-readable copyright
-    file where the object names its source, else the licence the library
-    declares (LIBRARIES). Returns the objects and, by SPDX identifier, the
-    texts the copyright file gives of their licences."""
+# ---- Debian's source packages ----
+
+def dsc_name(package, version):
+    return f"{package}_{version.split(':', 1)[-1]}.dsc"
+
+
+def sha256_of(path):
+    return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
+
+
+def fetched(package, version, cache):
+    """The folder in cache that holds Debian's source package PACKAGE
+    VERSION as apt-get source downloads it, fetched the first time (into a
+    folder of its own, renamed into place once whole, so that builds side
+    by side do not meet halfway); its .dsc must have the SHA-256 SOURCES
+    records, and each file the SHA-256 the .dsc gives."""
+    key = f"{package} {version}"
+    if key not in SOURCES:
+        sys.exit(f"notices.py: no SHA-256 recorded for Debian's source package {key}: fetch "
+                 f"it (apt-get source --download-only {package}={version}) and add the "
+                 "sha256sum of its .dsc to SOURCES in packaging/notices.py")
+    cache = pathlib.Path(cache)
+    folder = cache / f"{package}_{version}"
+    dsc = folder / dsc_name(package, version)
+    if not dsc.is_file():
+        cache.mkdir(parents=True, exist_ok=True)
+        work = pathlib.Path(tempfile.mkdtemp(prefix=f".{package}.", dir=cache))
+        try:
+            run = subprocess.run(["apt-get", "source", "--download-only", "--only-source",
+                                  f"{package}={version}"], cwd=work, capture_output=True,
+                                 text=True, check=False)
+            if run.returncode != 0 or not (work / dsc.name).is_file():
+                sys.exit(f"{run.stdout}{run.stderr}notices.py: apt-get source {package}={version} "
+                         "failed: it needs a deb-src entry for Debian's archive in apt's "
+                         "sources, and apt-get update run after it (CONTRIBUTING.md says how)")
+            try:
+                work.rename(folder)
+            except OSError:
+                if not dsc.is_file():
+                    raise
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if sha256_of(dsc) != SOURCES[key]:
+        sys.exit(f"notices.py: {dsc} has SHA-256 {sha256_of(dsc)}, not the "
+                 f"{SOURCES[key]} that SOURCES records for {key}")
+    block = re.search(r"^Checksums-Sha256:\n((?: .*\n)+)", dsc.read_text(), re.M)
+    for digest, _, name in re.findall(r"^ (\S+) (\d+) (\S+)$", block.group(1) if block else "",
+                                      re.M):
+        if not (folder / name).is_file() or sha256_of(folder / name) != digest:
+            sys.exit(f"notices.py: {folder / name} is missing or not the file {dsc.name} names")
+    return folder
+
+
+class SourceTree:
+    """The files of a Debian source package (3.0 (quilt)) as its build
+    finds them: the upstream tarball's, without their top folder, and the
+    debian folder's, with the files its patches add and less those they
+    remove; less those debian/clean names, which the build's first step
+    (dh_clean) removes; and with the copies (LIBRARIES' copies) its rules
+    make. Read from the fetched tarballs, not unpacked."""
+
+    def __init__(self, folder, copies):
+        self.files = {}
+        for tarball in sorted(folder.iterdir()):
+            if re.search(r"\.orig\.tar\.[a-z0-9]+$", tarball.name):
+                self._add(tarball, lambda n: n.split("/", 1)[1] if "/" in n else None)
+            elif re.search(r"\.debian\.tar\.[a-z0-9]+$", tarball.name):
+                self._add(tarball, lambda n: n)
+        series = "debian/patches/series"
+        for line in (self.read(series).decode().splitlines() if series in self.files else []):
+            patch = line.split("#", 1)[0].strip()
+            if patch:
+                text = self.read(f"debian/patches/{patch.split()[0]}").decode(errors="replace")
+                for old, new in re.findall(r"^--- (\S+).*\n\+\+\+ (\S+)", text, re.M):
+                    if old == "/dev/null":
+                        self.files[new.split("/", 1)[1]] = None
+                    elif new == "/dev/null":
+                        self.files.pop(old.split("/", 1)[1], None)
+        clean = "debian/clean"
+        for pattern in (self.read(clean).decode().split() if clean in self.files else []):
+            pattern += "*" if pattern.endswith("/") else ""
+            for path in [p for p in self.files if fnmatch.fnmatchcase(p, pattern)]:
+                del self.files[path]
+        for copy, original in copies.items():
+            self.files[copy] = self.files[original]
+
+    def _add(self, tarball, name_of):
+        with tarfile.open(tarball) as t:
+            for member in t.getmembers():
+                name = name_of(member.name)
+                if member.isfile() and name:
+                    self.files[name] = (tarball, member.name)
+
+    def read(self, path):
+        tarball, member = self.files[path]
+        with tarfile.open(tarball) as t:
+            return t.extractfile(member).read()
+
+    def path_of(self, recorded):
+        """The file of the tree that a path recorded in debug information
+        names: the path itself, or its longest tail that is in the tree (it
+        was recorded under a build folder)."""
+        parts = recorded.split("/")
+        for start in range(len(parts)):
+            if "/".join(parts[start:]) in self.files:
+                return "/".join(parts[start:])
+        return None
+
+
+def musl_objects(tree, arch):
+    """The objects of musl's libc.a as its Makefile builds them for musl's
+    ARCH: each object's name and source file, in the order it archives
+    them. Its sources are src/*/*.c and src/malloc/mallocng/*.c, and those
+    of the compatibility folders that arch/ARCH/arch.mak names; a file of a
+    folder's ARCH/ subfolder, NAME.c, .s or .S, replaces the folder's NAME.c.
+    The archive lists them by object path (src/... before compat/...), as
+    the Makefile's $(sort) orders them, suffix .o and all."""
+    folders = {p.split("/")[0] + "/" + p.split("/")[1] for p in tree.files
+               if p.startswith("src/") and p.count("/") >= 2}
+    folders.add("src/malloc/mallocng")
+    arch_mak = f"arch/{arch}/arch.mak"
+    if arch_mak in tree.files:
+        compat = re.search(r"^COMPAT_SRC_DIRS\s*=\s*(.*)$", tree.read(arch_mak).decode(), re.M)
+        folders.update(compat.group(1).split() if compat else [])
+    generic, specific = {}, {}
+    for path in tree.files:
+        folder, name = path.rsplit("/", 1) if "/" in path else ("", path)
+        stem, suffix = os.path.splitext(name)
+        if folder in folders and suffix == ".c":
+            generic[f"{folder}/{stem}.o"] = path
+        elif folder.endswith("/" + arch) and folder[:-len(arch) - 1] in folders \
+                and suffix in (".c", ".s", ".S"):
+            specific[f"{folder}/{stem}.o"] = path
+    replaced = {o.replace(f"/{arch}/", "/") for o in specific}
+    objects = sorted((set(generic) | set(specific)) - replaced)
+    sources = dict(generic, **specific)
+    ordered = [o for o in objects if o.startswith("src/")] + \
+              [o for o in objects if o.startswith("compat/")]
+    return [(os.path.basename(o)[:-2], sources[o]) for o in ordered]
+
+
+MUSL_OBJECTS = {}
+
+
+def musl_source(tree, path, place, _data):
+    """The source of a member of musl's libc.a, by musl's rule: the
+    archive's members must be exactly the objects the rule gives from the
+    source, in order, for the architecture of the platform whose musl
+    folder holds it (cmake/platforms.json's musl_arch)."""
+    if place is None or os.path.basename(path) != "libc.a":
+        return None
+    if path not in MUSL_OBJECTS:
+        folder = os.path.basename(os.path.dirname(path))
+        rows = [r for r in platforms.platforms() if r.get("musl") == folder]
+        if not rows or "musl_arch" not in rows[0]:
+            sys.exit(f"notices.py: no platform of cmake/platforms.json has its musl in {folder}, "
+                     "with its musl_arch")
+        objects = musl_objects(tree, rows[0]["musl_arch"])
+        held = [os.path.splitext(name)[0] for _, name, _ in archive_members(path)[0]]
+        if held != [name for name, _ in objects]:
+            at = next((i for i, (a, b) in enumerate(zip(held, objects)) if a != b[0]),
+                      min(len(held), len(objects)))
+            sys.exit(f"notices.py: {path} does not hold the objects musl's build rule gives for "
+                     f"{rows[0]['musl_arch']} from Debian's source: member {at + 1} is "
+                     f"{held[at] if at < len(held) else 'missing'}, the rule gives "
+                     f"{objects[at][0] if at < len(objects) else 'none'}")
+        MUSL_OBJECTS[path] = objects
+    return MUSL_OBJECTS[path][place][1]
+
+
+# An import library's member, made by dlltool from a module-definition
+# file: its symbols name the library as mingw-w64's build made it,
+# _head_FOLDER_libNAME_a (FOLDER lib32, lib64, libarm32 or libarm64).
+IMPORT_LIBRARY = re.compile(rb"_(lib(?:32|64|arm32|arm64))_lib(\w+?)_a(?:_iname)?\0")
+
+
+def mingw_source(tree, _path, _place, data):
+    """The module-definition file an import library's member was made
+    from, as mingw-w64-crt's Makefile.am finds it: FOLDER/NAME.def, else
+    lib-common/NAME.def, each perhaps as the NAME.def.in it is made from
+    (a NAME_def library is the import part of NAME's)."""
+    m = IMPORT_LIBRARY.search(data)
+    if not m:
+        return None
+    folder, name = m.group(1).decode(), re.sub(r"_def$", "", m.group(2).decode())
+    for candidate in (f"{folder}/{name}.def", f"{folder}/{name}.def.in",
+                      f"lib-common/{name}.def", f"lib-common/{name}.def.in"):
+        if f"mingw-w64-crt/{candidate}" in tree.files:
+            return f"mingw-w64-crt/{candidate}"
+    return None
+
+
+# The build rules by which an object whose debug information names no
+# source is traced to one (LIBRARIES' trace): (source tree, archive path,
+# place among its members or None, the object's bytes) -> a file of the
+# tree, or None.
+TRACERS = {"musl": musl_source, "mingw-w64": mingw_source}
+
+
+def quoted(library, pattern):
+    """A passage of the library's copyright file, which must hold it."""
     text = pathlib.Path(library["copyright_file"]).read_text()
-    parsed = dep5(text)
-    rows, refs = [], {}
+    m = re.search(pattern, text, re.M | re.S)
+    if not m:
+        sys.exit(f"notices.py: {library['copyright_file']} no longer says what LIBRARIES "
+                 f"reads in it for {library['package']} (/{pattern}/): read it again")
+    return m.group(0).strip("\n")
+
+
+def whole_licence_text(library):
+    """The text of the licence a whole library is under: its copyright
+    file's (text), then where the texts it refers to are, and those it
+    carries whole."""
+    out = [quoted(library, library["text"])] if library.get("text") else []
+    for name, address in library.get("refers", {}).items():
+        out.append(fill(f"The full text of the licence it refers to is in "
+                        f"{COMMON_LICENSES / name} on Debian systems, and at {address}."))
+    out += [(COMMON_LICENSES / name).read_text().rstrip("\n")
+            for name in library.get("texts", [])]
+    return "\n\n".join(out)
+
+
+def object_licences(library, used, cache):
+    """Each object the programs took from the library's files, traced to
+    its source file, with its licence and copyright lines (LIBRARIES says
+    how, and the module's docstring). Returns the objects and, by SPDX
+    identifier, the texts of their licences; a library under one licence
+    gets its "statement", the passages of its copyright file that say so."""
+    rows, texts = [], {}
+    if library.get("whole"):
+        passages = [quoted(library, p) for p in library["whole"]]
+        texts[library["declared"]] = whole_licence_text(library)
+        for path in library["files"]:
+            for name, data, _ in linked(path, used[path]):
+                rows.append({"object": name, "sources": object_sources(data),
+                             "licence": library["declared"], "copyright": [],
+                             "basis": "the whole library"})
+        library["statement"] = passages
+        return rows, texts
+    parsed = dep5(pathlib.Path(library["copyright_file"]).read_text())
+    if parsed is None:
+        sys.exit(f"notices.py: {library['copyright_file']} is not in Debian's machine-readable "
+                 f"format, so the objects of {library['package']} cannot be looked up in it")
+    copies = library.get("copies", {})
+    tree = SourceTree(fetched(library["source"], library["source_version"], cache), copies)
     for path in library["files"]:
-        for name, sources in sorted(sources_of(path, objects[path]).items()):
-            licences = set()
-            for source in sources if parsed else []:
-                found = licence_of(parsed[0], source)
-                if found:
-                    spdx = spdx_of(found, library["source"])
-                    licences.add(spdx)
-                    for part, ref in zip(re.split(r"\s+and\s+", found), spdx.split(" AND ")):
-                        if part in parsed[1]:
-                            refs.setdefault(ref, parsed[1][part])
-            rows.append({"object": f"{path}({name})" if objects[path] else path,
-                         "sources": sources,
-                         "licence": conjunction(sorted(licences)) or library["declared"]})
-    return rows, refs
+        for name, data, place in linked(path, used[path]):
+            recorded = object_sources(data)
+            sources = [tree.path_of(s) for s in recorded]
+            if not recorded:
+                sources = [TRACERS[library["trace"]](tree, path, place, data)]
+            if None in sources:
+                sys.exit(f"notices.py: the source of {name} is not found in Debian's source "
+                         f"package {library['source']} {library['source_version']}"
+                         + (f" (it names {', '.join(recorded)})" if recorded else ""))
+            sources = [copies.get(s, s) for s in sources]
+            licences, lines = [], []
+            for source in sources:
+                paragraph = paragraph_of(parsed[0], source)
+                if paragraph is None:
+                    sys.exit(f"notices.py: no Files paragraph of {library['copyright_file']} "
+                             f"matches {source}, the source of {name}")
+                spdx = spdx_of(paragraph["licence"], library["source"])
+                licences.append(spdx)
+                lines += paragraph["copyright"]
+                parts = re.split(r"\s+and\s+", paragraph["licence"])
+                for part, ref in zip(parts, spdx.split(" AND ")):
+                    text = paragraph["text"] if len(parts) == 1 and paragraph["text"] else \
+                        parsed[1].get(part)
+                    if text is None:
+                        sys.exit(f"notices.py: {library['copyright_file']} gives no text of "
+                                 f"the licence {part} of {source}")
+                    texts.setdefault(ref, text)
+            rows.append({"object": name, "sources": sources,
+                         "licence": conjunction(sorted(set(licences))),
+                         "copyright": list(dict.fromkeys(lines)), "basis": "source"})
+    return rows, texts
 
 
 def query(package, fmt):
@@ -307,20 +643,24 @@ def copyright_file(package):
     sys.exit(f"notices.py: Debian package {package} has no {path}")
 
 
+# Debian's short name of each SPDX identifier SPDX_NAMES gives another
+# name (SPDX's MIT is Debian's Expat).
+DEBIAN_NAMES = {spdx: name for name, spdx in SPDX_NAMES.items() if name != "MIT"}
+
+
 def dep5_licence(spdx):
     """An SPDX expression in the short names of Debian's copyright format:
-    GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1 exception, Expat (SPDX's MIT is
-    the Expat text); AND as "and". A LicenseRef- keeps its name."""
+    GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1 exception, Expat, BSD-2-clause;
+    AND as "and". A LicenseRef- keeps its name."""
     def one(name):
-        if name == "MIT":
-            return "Expat"
+        if name in DEBIAN_NAMES:
+            return DEBIAN_NAMES[name]
         if name.startswith("LicenseRef-"):
             return name
-        text = re.sub(r"(GPL-\d)\.0\b", r"\1", name)
-        text = re.sub(r"-or-later\b", "+", text)
-        text = re.sub(r"-only\b", "", text)
-        return re.sub(r" WITH (\S+)", lambda m: f" with {m.group(1).replace('-exception', '')} "
-                      "exception", text)
+        licence, _, exception = name.partition(" WITH ")
+        text = DEBIAN_NAMES.get(licence, licence)
+        return f"{text} with {exception.replace('-exception', '')} exception" if exception \
+            else text
     return " and ".join(one(n) for n in spdx.split(" AND "))
 
 
@@ -329,7 +669,7 @@ def conjunction(expressions):
     return " AND ".join(dict.fromkeys(expressions))
 
 
-def gather(programs, tools, build):
+def gather(programs, tools, build, cache):
     libraries = {}
     holds = {}
     unknown = []
@@ -365,8 +705,9 @@ def gather(programs, tools, build):
         library["files"].sort()
         library["programs"] = [n for n, _, _ in programs if library["id"] in holds[n]]
         library["declared"] = library.pop("spdx")
-        library["objects"], library["licence_texts"] = object_licences(library, objects)
-        library["spdx"] = conjunction(sorted({o["licence"] for o in library["objects"]}))
+        library["objects"], library["licence_texts"] = object_licences(library, objects, cache)
+        library["spdx"] = conjunction(sorted({part for o in library["objects"]
+                                              for part in o["licence"].split(" AND ")}))
     toolchain = {}
     for path in tools:
         package = owner(path)
@@ -376,66 +717,92 @@ def gather(programs, tools, build):
     return dict(sorted(libraries.items())), holds, dict(sorted(toolchain.items()))
 
 
+def fill(text):
+    return textwrap.fill(text, 72, break_on_hyphens=False, break_long_words=False)
+
+
 def heading(number, library):
     return (f"{number}. {library['name']} {library['upstream_version']}: {library['spdx']}; "
             f"in {', '.join(library['programs'])}")
 
 
+def wrapped(label, items):
+    """label and items, wrapped at 72 columns under the first item."""
+    return textwrap.wrap(f"{label} " + " ".join(items), 72,
+                         subsequent_indent=" " * (len(label) + 1), break_on_hyphens=False,
+                         break_long_words=False)
+
+
+def source_groups(library):
+    """The library's source files, grouped by their copyright lines and
+    licence: [(files, copyright lines, licence)], MIT's files last."""
+    groups = {}
+    for o in library["objects"]:
+        key = (tuple(o["copyright"]), o["licence"])
+        groups.setdefault(key, set()).update(o["sources"])
+    return sorted(((sorted(files), list(c), licence) for (c, licence), files in groups.items()),
+                  key=lambda g: (len(g[0]), g[0]))
+
+
 def notices_text(version, programs, libraries):
     names = ", ".join(n for n, _, _ in programs)
     out = [f"numprompt {version}: the code of others in its programs", "",
-           textwrap.fill(f"The programs of this package ({names}) are linked statically. "
+           fill(f"The programs of this package ({names}) are linked statically. "
                          "Beside numprompt's own code (under the MIT licence, in LICENSE), "
                          "each holds the parts it uses of the libraries below, as Debian's "
                          "packages provided them at the build. For each library: the Debian "
-                         "package it came from, its licence, the copyright file of that "
-                         "package as Debian ships it, and the licence texts that file refers "
-                         "to.", 72), ""]
+                         "package it came from and its licence, then the source file of each "
+                         "object the programs hold, with its copyright lines and licence as "
+                         "the package's copyright file gives them. The text of each licence "
+                         "follows, once, at the end."), ""]
     if not libraries:
         out += ["They hold no code of others.", ""]
     for number, library in enumerate(libraries.values(), 1):
         out.append("  " + heading(number, library))
-    shown = {}
+    texts = {}
     for number, library in enumerate(libraries.values(), 1):
         out += ["", RULE, heading(number, library), "",
                 f"Debian package: {library['package']} {library['version']} "
                 f"({library['architecture']})",
                 f"Debian source package: {library['source']} {library['source_version']}",
-                f"Licence: {library['spdx']}",
-                "Linked from: " + ", ".join(library["files"])]
-        by_licence = {}
-        for o in library["objects"]:
-            by_licence.setdefault(o["licence"], []).append(o)
-        if len(by_licence) > 1 or any(o["sources"] for o in library["objects"]):
-            out += ["", "Licence of each part, by the source file each object names "
-                    "(the package's copyright file gives it):"]
-            for licence, group in sorted(by_licence.items()):
-                sources = sorted({s for o in group for s in o["sources"]})
-                named = ", ".join(sources) if sources else \
-                    f"{len(group)} object(s) that name no source file (the package's licence)"
-                out += textwrap.wrap(f"{licence}: {named}", 72, initial_indent="  ",
-                                     subsequent_indent="    ", break_on_hyphens=False)
+                f"Licence: {library['spdx']}"]
+        out += wrapped("Linked from:", library["files"])
+        if library.get("statement"):
+            out += [""] + wrapped("Objects linked:", [
+                os.path.basename(o["object"]) + (f" ({', '.join(o['sources'])})"
+                                                 if o["sources"] else "")
+                for o in library["objects"]])
+            out += ["", fill(
+                f"The copyright file of {library['package']} ({library['copyright_file']}) "
+                f"gives the whole of {library['name']} the licence {library['spdx']}; it "
+                "says:"), ""]
+            out += ["\n\n".join(library["statement"])]
+        else:
+            out += ["", fill(
+                f"The source files of the objects linked, in Debian's source package "
+                f"{library['source']} {library['source_version']}, as "
+                f"{library['copyright_file']} gives their copyright and licence:")]
+            for files, lines, licence in source_groups(library):
+                out += [""] + wrapped("Files:", files)
+                out += [f"Copyright: {lines[0]}" if lines else "Copyright: (none stated)"]
+                out += [" " * 11 + line for line in lines[1:]]
+                out.append(f"License: {licence}")
         if library["keep_source"]:
-            out += ["", textwrap.fill(
+            out += ["", fill(
                 "Its licence entitles you to its source and to the means of linking the "
                 "programs again with a changed version of it. Its source is Debian's source "
                 f"package {library['source']} {library['source_version']}, from the Debian "
                 "archive or, by name and version, from https://snapshot.debian.org/. "
                 f"numprompt's own source is numprompt-{version}.tar.gz, released beside this "
                 "package; its README says how to build the programs from it, linked with "
-                "the library as installed on the building machine.", 72)]
-        # Each copyright file and licence text once: a later library that
-        # shares one refers to where it is.
-        for title, path in ([(f"The copyright file of {library['package']}",
-                              library["copyright_file"])]
-                            + [(f"{COMMON_LICENSES / text}, which that file refers to",
-                                str(COMMON_LICENSES / text)) for text in library["texts"]]):
-            if path in shown:
-                out += ["", f"{title}: {path}, as in {shown[path]} above."]
-                continue
-            shown[path] = f"{number}."
-            out += ["", THIN, f"{title} ({path}):", THIN, ""]
-            out.append(pathlib.Path(path).read_text().rstrip("\n"))
+                "the library as installed on the building machine.")]
+        for spdx, text in library["licence_texts"].items():
+            texts.setdefault(spdx, (library["name"], text))
+    if texts:
+        out += ["", RULE, "The licences", RULE]
+        for spdx, (name, text) in texts.items():
+            out += ["", THIN, f"{spdx} (as the copyright file of {name} gives it)", THIN, "",
+                    text]
     return "\n".join(out) + "\n"
 
 
@@ -455,21 +822,17 @@ def copyright_text(holder, body, contact, programs, libraries):
     """The .deb's copyright file in Debian's machine-readable format: the
     header with the licence of the package as a whole (the programs hold
     parts of the libraries), the project's source files, then a paragraph
-    for each licence named."""
+    with the text of each licence named (a whole library's licence with
+    where the texts it refers to are on Debian)."""
     cont = lambda lines: "\n".join(" " + (l if l.strip() else ".") for l in lines)
     names = {"Expat": body}
     for l in libraries.values():
         for spdx in l["spdx"].split(" AND "):
-            text = l["licence_texts"].get(spdx)
-            if text is None and l["texts"] and spdx == l["declared"]:
-                text = ["On Debian systems the full text of this licence is in"] + [
-                    f"/usr/share/common-licenses/{t}." for t in l["texts"]]
-            elif text is None:
-                text = [f"The copyright file of {l['package']} states the terms in full; "
-                        "it is in", "/usr/share/doc/numprompt/NOTICES."]
-            else:
-                text = text.splitlines()
-            names.setdefault(dep5_licence(spdx), text)
+            text = l["licence_texts"][spdx]
+            if l.get("texts") and spdx == l["declared"]:
+                text = "\n".join(["On Debian systems the full text of this licence is in"] + [
+                    f"{COMMON_LICENSES / t}." for t in l["texts"]])
+            names.setdefault(dep5_licence(spdx), text.splitlines())
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
            "Upstream-Name: numprompt",
            f"Upstream-Contact: {contact}",
@@ -482,9 +845,11 @@ def copyright_text(holder, body, contact, programs, libraries):
             out.append(f" {l['name']} {l['upstream_version']} (Debian package {l['package']} "
                        f"{l['version']}, source {l['source']} {l['source_version']}), "
                        f"{dep5_licence(l['spdx'])}, in {', '.join(l['programs'])}.")
-        out += [" The copyright file of each library's Debian package, and the licence",
-                " texts it refers to, are in /usr/share/doc/numprompt/NOTICES."]
-        copyrights = list(dict.fromkeys(l["copyright"] for l in libraries.values()))
+        out += [" The source files of each library that they hold, with their copyright",
+                " lines and licences, are in /usr/share/doc/numprompt/NOTICES."]
+        copyrights = list(dict.fromkeys(
+            [l["copyright"] for l in libraries.values() if l.get("copyright")]
+            + [line for l in libraries.values() for o in l["objects"] for line in o["copyright"]]))
         out.append(" Their copyright holders: " + "; ".join(copyrights).rstrip(".") + ".")
     out += ["", "Files: *", f"Copyright: {holder}", "License: Expat"]
     for name, text in names.items():
@@ -512,26 +877,42 @@ def rpm_text(licence, libraries):
     return json.dumps({"licence": licence, "provides": provides}, indent=1) + "\n"
 
 
+def fetch_all(cache):
+    for key in SOURCES:
+        package, version = key.split(" ")
+        print(fetched(package, version, cache))
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["fetch"] and len(sys.argv) == 3:
+        return fetch_all(sys.argv[2])
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", type=pathlib.Path, required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("--licence", required=True)
     ap.add_argument("--contact", required=True)
+    ap.add_argument("--sources", required=True, help="where Debian's source packages are kept")
+    ap.add_argument("--windows", action="store_true")
     ap.add_argument("--tool", action="append", default=[])
     ap.add_argument("--build", help="the build folder, whose files are the project's own")
     ap.add_argument("programs", nargs="+", metavar="PROGRAM=FILE=MAP")
     opt = ap.parse_args()
     programs = [tuple(p.split("=", 2)) for p in opt.programs]
 
-    libraries, holds, toolchain = gather(programs, opt.tool, opt.build)
+    libraries, holds, toolchain = gather(programs, opt.tool, opt.build, opt.sources)
     licence = conjunction(["MIT"] + [part for l in libraries.values()
                                      for part in l["spdx"].split(" AND ")])
     texts = {ref: text for l in libraries.values() for ref, text in l["licence_texts"].items()
              if ref.startswith("LicenseRef-")}
     holder, body = our_licence(opt.licence)
     opt.out.mkdir(parents=True, exist_ok=True)
-    (opt.out / "NOTICES").write_text(notices_text(opt.version, programs, libraries))
+    text = notices_text(opt.version, programs, libraries)
+    if opt.windows:
+        # Windows' own editors show a text file's lines by CR LF.
+        (opt.out / "NOTICES.txt").write_bytes(text.replace("\n", "\r\n").encode())
+    else:
+        (opt.out / "NOTICES").write_text(text)
     (opt.out / "copyright").write_text(
         copyright_text(holder, body, opt.contact, programs, libraries))
     (opt.out / "deb-control").write_text(control_text(libraries))

@@ -12,9 +12,10 @@ whose SOURCE_DATE_EPOCH dates the document. It describes every package
 of DIST with its SHA-256; the programs each holds, with the SHA-256 of the
 program as shipped (read from the platform's archive, .tar.gz or .zip); and
 each library a program embeds: its name, Debian version, the Debian
-package it came from and its licence, which each of its linked objects'
+package it came from, its licence, which each of its linked objects'
 licences make up (a LicenseRef- with its text where SPDX has no
-identifier); and the source tarball
+identifier), and the copyright lines of the source files linked; and the
+source tarball
 numprompt-VERSION.tar.gz, by name, as what the packages are generated
 from. Its SHA-256 is in SHA256SUMS, not here: the document made from the
 unpacked source tarball must be the same, and there the tarball is not.
@@ -85,6 +86,11 @@ def purl(library):
 
 
 def library_package(library):
+    """A library the programs embed; its copyright text, the lines of the
+    source files linked (those of the library's copyright file, for one
+    under a single licence)."""
+    copyrights = list(dict.fromkeys(([library["copyright"]] if library.get("copyright") else [])
+                                    + [c for o in library["objects"] for c in o["copyright"]]))
     source = urllib.parse.quote(library["source"], safe="")
     version = urllib.parse.quote(library["source_version"], safe="")
     return {
@@ -99,9 +105,9 @@ def library_package(library):
         "filesAnalyzed": False,
         "licenseConcluded": library["spdx"],
         "licenseDeclared": library["spdx"],
-        "copyrightText": "NOASSERTION",
+        "copyrightText": "; ".join(copyrights) or "NOASSERTION",
         "comment": "Linked from: " + ", ".join(library["files"]) + ". Licence of each part, "
-                   "by the source file each object names: " + "; ".join(
+                   "by its source file: " + "; ".join(
                        f"{o['object']}: {o['licence']}"
                        + (f" ({', '.join(o['sources'])})" if o["sources"] else "")
                        for o in library["objects"]),

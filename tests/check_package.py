@@ -5,7 +5,8 @@
 programs from the unpacked tree.
 
 usage: check_package.py PACKAGES --programs PROGRAMS.JSON --expect NAME...
-                        [--emulator CMD]... [--hardened PRESET] [--notices DIR]
+                        [--emulator CMD]... [--hardened PRESET]
+                        [--notices DIR --sources CACHE]
                         [--lintian LINTIAN] [--rpmlint RPMLINT CONFIG] [--rpm-install]
 
 PACKAGES is the folder the build packed into (build/PRESET/packages/): it
@@ -20,9 +21,11 @@ for the platform PRESET (a row of cmake/platforms.json), and that none is
 over 128 KiB;
 --notices DIR holds the programs' link maps (packaging/notices.cmake): from
 them the check finds again each Debian package whose code the programs
-embed, and wants each covered: its copyright file in the package's
-NOTICES, and in the .deb its copyright file's stanza and the control
-fields, in the .rpm its bundled() name and licence;
+embed, and traces each object linked to its source file in Debian's source
+package (kept in --sources CACHE, packaging/notices.py), and wants each
+covered (notices_problems): in the package's NOTICES (NOTICES.txt on
+Windows), and in the .deb its copyright file's stanza, licence paragraphs
+and the control fields, in the .rpm its bundled() name and licence;
 --lintian checks only the Debian package and requires lintian to find
 nothing to say, but what the package's own overrides cover; --rpmlint
 likewise checks only the RPM package and requires rpmlint, with the
@@ -98,6 +101,9 @@ RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj 
         "treble": (b"5\n", b"Unesite jedan realan broj : Niste unjeli broj veci od 5")}
 # The most a shipped Linux program may weigh (stripped, as packaged).
 MAX_SIZE = 128 * 1024
+# The most a Linux release package's NOTICES may weigh: the notices the
+# programs need, not whole copyright files.
+MAX_NOTICES = 32 * 1024
 # Where the sandbox keeps its package database (Debian's rpm would put it
 # under the caller's home folder).
 RPM_DB = "/var/lib/rpm"
@@ -329,11 +335,12 @@ def member_problems(package):
     return problems + [f"no entry for the folder {f}/" for f in sorted(missing)]
 
 
-def embedded_libraries(folder):
+def embedded_libraries(folder, sources):
     """What the programs linked by their maps in folder embed, found again
     from the maps: {Debian package: what dpkg-query says of it, with
-    "licences", the SPDX licence of each object linked from it (from the
-    source path the object names, packaging/notices.py)}."""
+    "objects", each object linked from it traced to its source file in
+    Debian's source package (kept in sources) with its licence
+    (packaging/notices.py), and "licence_texts"}."""
     found = {}
     objects = {}
     for link_map in sorted(folder.glob("*.map")):
@@ -344,32 +351,59 @@ def embedded_libraries(folder):
             if package is None:
                 raise SystemExit(f"{link_map.name}: no Debian package installed {path}")
             library = found.setdefault(package, dict(notices.describe(package), files=[]))
-            library["files"].append(path)
+            if path not in library["files"]:
+                library["files"].append(path)
     for library in found.values():
         row = notices.library_row(library["package"]) or {}
-        library.update(declared=row.get("spdx", "NOASSERTION"),
+        library.update(row, declared=row.get("spdx", "NOASSERTION"),
                        copyright_file=str(notices.copyright_file(library["package"])))
-        rows, _ = notices.object_licences(library, objects)
-        library["licences"] = sorted({part for r in rows for part in r["licence"].split(" AND ")})
+        library["files"].sort()
+        library["objects"], library["licence_texts"] = notices.object_licences(
+            library, objects, sources)
+        library["licences"] = sorted({part for o in library["objects"]
+                                      for part in o["licence"].split(" AND ")})
     return found
 
 
-def notices_problems(package, top, notices_file, embedded):
+# A group of source files in NOTICES: the files, their copyright lines and
+# their licence.
+FILES_GROUP = re.compile(r"^Files: (.*(?:\n {7}.*)*)\n"
+                         r"Copyright: .*(?:\n {11}.*)*\nLicense: (.*)$", re.M)
+
+
+def notices_problems(package, top, notices_file, embedded, limit):
     """Each embedded library is covered in the package: its Debian package
-    and version and the whole of its copyright file in NOTICES; in a .deb,
-    its stanza in the copyright file and its source in Static-Built-Using
-    (and Built-Using, where its licence needs the source kept); in an .rpm,
-    bundled(NAME) and its licence in the License tag."""
+    and version in NOTICES, its licence in the heading, and each object
+    linked from it: its source file under its licence (a library under one
+    licence: the object named, and its copyright file's statement of that
+    licence), never an object without its source; and the text of each
+    licence. On Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
+    is at most limit bytes, where one is given. In a .deb, each library's
+    stanza in the copyright file, each licence in its header and in a
+    paragraph of its own with the licence's text, its source in
+    Static-Built-Using (and Built-Using, where its licence needs the source
+    kept); in an .rpm, bundled(NAME) and its licence in the License tag."""
     if not (top / notices_file).is_file():
         return []
-    text = (top / notices_file).read_text()
+    data = (top / notices_file).read_bytes()
+    text = data.decode().replace("\r\n", "\n")
     problems = []
     name = package.name
+    if notices_file.endswith(".txt"):
+        if data.count(b"\n") != data.count(b"\r\n"):
+            problems.append(f"{notices_file} has lines that do not end in CR LF")
+    elif limit and len(data) > limit:
+        problems.append(f"{notices_file} is {len(data)} bytes, more than {limit}")
+    licensed = {}
+    for files, licence in FILES_GROUP.findall(text):
+        for source in files.split():
+            licensed.setdefault(source, set()).add(licence)
     if name.endswith(".deb"):
         copyright = (top / (DOC + "copyright")).read_text()
         if not copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
                                     "copyright-format/1.0/\n"):
             problems.append("the copyright file is not in Debian's machine-readable format")
+        paragraphs = notices.dep5(copyright)[1]
         fields = subprocess.run(["dpkg-deb", "-f", str(package), "Static-Built-Using",
                                  "Built-Using", "Multi-Arch"], capture_output=True, text=True,
                                 check=True).stdout
@@ -386,17 +420,30 @@ def notices_problems(package, top, notices_file, embedded):
         if row is None:
             problems.append(f"{label} is embedded, and packaging/notices.py does not describe it")
             continue
-        copyright_file = notices.copyright_file(library["package"])
-        if (f"Debian package: {label} ({library['architecture']})" not in text
-                or copyright_file.read_text().rstrip("\n") not in text):
-            problems.append(f"{notices_file} does not cover {label} ({copyright_file})")
-        # Each linked object's licence, where the package names a licence.
+        if f"Debian package: {label} ({library['architecture']})" not in text:
+            problems.append(f"{notices_file} does not cover {label}")
         headings = re.findall(rf"^\d+\. {re.escape(row['name'])} "
                               rf"{re.escape(notices.upstream(library['version']))}: (.*); in ",
                               text, re.M)
         for part in library["licences"]:
             if not any(part in h.split(" AND ") for h in headings):
                 problems.append(f"{notices_file}: the heading of {label} leaves out {part}")
+        for o in library["objects"]:
+            if row.get("whole"):
+                if os.path.basename(o["object"]) not in text:
+                    problems.append(f"{notices_file} does not name {o['object']}")
+                continue
+            for source in o["sources"]:
+                if licensed.get(source) != {o["licence"]}:
+                    problems.append(f"{notices_file} gives {source} ({o['object']}) "
+                                    f"{sorted(licensed.get(source, []))}, not {o['licence']}")
+        for passage in library.get("statement", []):
+            if passage not in text:
+                problems.append(f"{notices_file} does not quote the statement of {label}'s "
+                                f"licence: {passage[:60]!r}...")
+        for part, body in library["licence_texts"].items():
+            if body not in text:
+                problems.append(f"{notices_file} does not hold the text of {part}")
         source = f"{library['source']} (= {library['source_version']})"
         if name.endswith(".deb"):
             if f"Debian package {label}," not in copyright:
@@ -404,10 +451,17 @@ def notices_problems(package, top, notices_file, embedded):
             header = re.match(r"(?:.+\n)*?License: (.*)\n", copyright)
             for part in library["licences"]:
                 short = notices.dep5_licence(part)
-                if not header or short not in header.group(1).split(" and ") or \
-                        not re.search(rf"^License: {re.escape(short)}\n ", copyright, re.M):
-                    problems.append(f"the copyright file has no licence {short} for {label}, "
-                                    "in its header and in a paragraph of its own")
+                if not header or short not in header.group(1).split(" and "):
+                    problems.append(f"the copyright file's header does not name {short} "
+                                    f"({label})")
+                # (A licence whose text Debian keeps in common-licenses is
+                # pointed to; MIT's paragraph is numprompt's own.)
+                want = library["licence_texts"][part]
+                if part == "MIT" or (row.get("texts") and part == row["spdx"]):
+                    want = None
+                if short not in paragraphs or (want and paragraphs[short] != want):
+                    problems.append(f"the copyright file's paragraph License: {short} does not "
+                                    f"hold its text ({label})")
             if not static or source not in static.group(1).split(", "):
                 problems.append(f"Static-Built-Using does not name {source}")
             if row["keep_source"] and (not kept or source not in kept.group(1).split(", ")):
@@ -426,7 +480,7 @@ def check(package, out, opt, embedded, programs):
     top, documents = unpack(package, out / package.name, programs)
     notices_file = None
     if embedded is not None:
-        notices_file = "NOTICES" if package.name.endswith((".zip", ".msi")) else DOC + "NOTICES"
+        notices_file = "NOTICES.txt" if package.name.endswith((".zip", ".msi")) else DOC + "NOTICES"
         documents.append(notices_file)
     problems = member_problems(package)
     suffix = ".exe" if package.name.endswith((".zip", ".msi")) else ""
@@ -447,7 +501,10 @@ def check(package, out, opt, embedded, programs):
     problems += run_problems(opt.emulator, top / "bin",
                              programs.names[:1] if suffix else programs.names, suffix)
     if embedded is not None:
-        problems += notices_problems(package, top, notices_file, embedded)
+        # The release programs' notices are small (a development build
+        # linked with the GNU C library carries the LGPL's text).
+        problems += notices_problems(package, top, notices_file, embedded,
+                                     MAX_NOTICES if opt.hardened else None)
     if package.name.endswith(".msi"):
         # An elevated install by a user who is not an administrator keeps
         # only these properties: the folder chosen must be one.
@@ -469,6 +526,7 @@ def main():
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--hardened", metavar="MACHINE")
     ap.add_argument("--notices", type=pathlib.Path, metavar="DIR")
+    ap.add_argument("--sources", type=pathlib.Path, metavar="CACHE")
     ap.add_argument("--lintian")
     ap.add_argument("--rpmlint", nargs=2, metavar=("RPMLINT", "CONFIG"))
     ap.add_argument("--rpm-install", action="store_true")
@@ -511,7 +569,7 @@ def main():
                 print(f"skipped: rpm --root needs root or user namespaces: {e}")
                 return 77
         status = 0
-        embedded = embedded_libraries(opt.notices) if opt.notices else None
+        embedded = embedded_libraries(opt.notices, opt.sources) if opt.notices else None
         if embedded is not None:
             print("the programs embed: " + ", ".join(
                 f"{l['package']} {l['version']}" for l in embedded.values()))

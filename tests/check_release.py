@@ -141,7 +141,7 @@ def main():
                         problems.append(f"{i}: no Debian package in its sourceInfo")
                         continue
                     embeds.add(m.groups())
-            notices = next((p for p in (top / "NOTICES", top / "share/doc/numprompt/NOTICES")
+            notices = next((p for p in (top / "NOTICES.txt", top / "share/doc/numprompt/NOTICES")
                             if p.is_file()), None)
             covered = set(DEB_LINE.findall(notices.read_text())) if notices else set()
             # The licence of each library, in the document as in the NOTICES.
