@@ -157,12 +157,16 @@ package_setting(rpm_architecture "${rpm_arch}")
 package_setting(rpm_release "${rpm_release}")
 package_setting(rpm_changelog "${PROJECT_BINARY_DIR}/rpm/changelog")
 package_setting(path_program "${first_program}${CMAKE_EXECUTABLE_SUFFIX}")
-# The web page's list of programs, which the package step writes beside it.
+# The web page's list of programs, which the package step writes beside it,
+# and the record of the npm packages it vendors, for the bill of materials.
 set(page_programs "")
+set(vendored "")
 if(WASI)
 	set(page_programs programs.json)
+	set(vendored "${PROJECT_SOURCE_DIR}/web/vendor.json")
 endif()
 package_setting(page_programs "${page_programs}")
+package_setting(vendored "${vendored}")
 numprompt_json_string(description "${numprompt_description}")
 set(notices_setting "null")
 if(NUMPROMPT_NOTICES)
