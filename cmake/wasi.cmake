@@ -34,13 +34,21 @@ list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR ${platform_processor})
 
-find_program(CMAKE_CXX_COMPILER NAMES clang++ REQUIRED)
+# Each tool by its Debian package; a missing one stops here, naming it. wasm
+# objects need LLVM's archiver (its index of their symbols) and strip.
+foreach(tool IN ITEMS CMAKE_CXX_COMPILER=clang++=clang CMAKE_AR=llvm-ar=llvm
+		CMAKE_RANLIB=llvm-ranlib=llvm CMAKE_STRIP=llvm-strip=llvm CMAKE_LINKER=wasm-ld=lld
+		NODE=node=nodejs)
+	string(REPLACE "=" ";" tool "${tool}")
+	list(GET tool 0 variable)
+	list(GET tool 1 program)
+	list(GET tool 2 package)
+	find_program(${variable} NAMES ${program})
+	if(NOT ${variable})
+		message(FATAL_ERROR "  ${program} not found: install Debian's ${package}")
+	endif()
+endforeach()
 set(CMAKE_CXX_COMPILER_TARGET ${platform_triplet})
-# wasm objects need LLVM's archiver (its index of their symbols) and strip.
-find_program(CMAKE_AR NAMES llvm-ar REQUIRED)
-find_program(CMAKE_RANLIB NAMES llvm-ranlib REQUIRED)
-find_program(CMAKE_STRIP NAMES llvm-strip REQUIRED)
-find_program(CMAKE_LINKER NAMES wasm-ld REQUIRED)
 
 # Each folder where its Debian package puts it; a missing one stops here,
 # naming the package.
@@ -66,7 +74,6 @@ endif()
 set(CMAKE_CXX_COMPILE_OBJECT "<CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -nostdlibinc \
 -isystem ${wasi_cxx_include} -isystem ${wasi_include} -o <OBJECT> -c <SOURCE>")
 
-find_program(NODE NAMES node nodejs REQUIRED)
 # The runtime the tests run the modules with (and with the packaged
 # runner); Node 18 wants the flag, Node 20 takes it.
 set(WASI_RUNTIME "${NODE};--experimental-wasi-unstable-preview1")
