@@ -33,17 +33,17 @@ def sha256(data):
 
 def fetch(record):
     for package in record["packages"]:
-        spec = f"{package['name']}@{package['version']}"
+        pinned = f"{package['name']}@{package['version']}"
         with tempfile.TemporaryDirectory() as tmp:
-            run = subprocess.run(["npm", "pack", "--json", "--pack-destination", tmp, spec],
+            run = subprocess.run(["npm", "pack", "--json", "--pack-destination", tmp, pinned],
                                  capture_output=True, text=True, check=False)
             if run.returncode != 0:
-                sys.exit(f"vendor.py: npm pack {spec} failed: {run.stderr.strip()}")
+                sys.exit(f"vendor.py: npm pack {pinned} failed: {run.stderr.strip()}")
             (made,) = pathlib.Path(tmp).glob("*.tgz")
             data = made.read_bytes()
             algorithm, _, digest = package["integrity"].partition("-")
             if base64.b64encode(hashlib.new(algorithm, data).digest()).decode() != digest:
-                sys.exit(f"vendor.py: {spec}'s tarball is not the one whose integrity is "
+                sys.exit(f"vendor.py: {pinned}'s tarball is not the one whose integrity is "
                          "recorded")
             folder = VENDOR / package["folder"]
             with tarfile.open(made) as tar:
@@ -52,7 +52,7 @@ def fetch(record):
                     (folder / name).parent.mkdir(parents=True, exist_ok=True)
                     (folder / name).write_bytes(body)
                     package["files"][name] = sha256(body)
-        print(f"{spec}: {len(package['files'])} files in web/vendor/{package['folder']}/")
+        print(f"{pinned}: {len(package['files'])} files in web/vendor/{package['folder']}/")
     RECORD.write_text(json.dumps(record, indent=2) + "\n")
 
 
