@@ -75,7 +75,7 @@ set(CMAKE_CXX_COMPILE_OBJECT "<CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> 
 -isystem ${wasi_cxx_include} -isystem ${wasi_include} -o <OBJECT> -c <SOURCE>")
 
 # The runtime the tests run the modules with (and with the packaged
-# runner); Node 18 wants the flag, Node 20 takes it.
+# runner); the first releases of Node 18 want the flag, later ones take it.
 set(WASI_RUNTIME "${NODE};--experimental-wasi-unstable-preview1")
 get_filename_component(wasi_top "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WASI_RUNTIME};${wasi_top}/web/run.mjs")

@@ -6,8 +6,8 @@
 //
 // usage: node --experimental-wasi-unstable-preview1 run.mjs MODULE [ARG...]
 //
-// (Node 18 wants the flag before it lets a program use WASI; Node 20 takes
-// it and needs it no more.) The module sees no environment and no files
+// (The first releases of Node 18 want the flag before they let a program
+// use WASI; later ones, Node 20 among them, take it and need it no more.) The module sees no environment and no files
 // but its three streams. Node warns, once, that WASI is experimental: that
 // warning alone is kept off standard error, which belongs to the program.
 import { readFile } from "node:fs/promises";
