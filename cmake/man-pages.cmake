@@ -4,15 +4,17 @@
 # the program's source) is gzipped as distributions install it, and installed
 # with the programs to share/man/man1. Each LINKS name is a further program
 # the page documents; it gets a symbolic link to the page. Windows has no
-# man: there the page is rendered to NAME.html by mandoc, a page a browser
-# shows, and installed beside the README (LINKS are left out: the links'
-# programs are named in the page).
+# man, nor has a WASI runtime or a browser: there the page is rendered to
+# NAME.html by mandoc, a page a browser shows, and installed beside the
+# README (LINKS are left out: the links' programs are named in the page).
 find_program(GZIP gzip)
-if(WIN32)
+set(man_as_html OFF)
+if(WIN32 OR WASI)
+	set(man_as_html ON)
 	find_program(MANDOC mandoc)
 	if(NOT MANDOC)
-		message(FATAL_ERROR "mandoc not found (Debian package mandoc): the Windows packages "
-			"carry the manual pages as HTML, which it renders")
+		message(FATAL_ERROR "mandoc not found (Debian package mandoc): the ${CMAKE_SYSTEM_NAME} "
+			"packages carry the manual pages as HTML, which it renders")
 	endif()
 endif()
 function(add_man_page page)
@@ -26,7 +28,7 @@ function(add_man_page page)
 		message(FATAL_ERROR "${page}: '${os}' should be '.Os ${PROJECT_NAME} ${PROJECT_VERSION}'")
 	endif()
 	string(REGEX MATCH "[0-9]$" section "${name}")
-	if(WIN32)
+	if(man_as_html)
 		string(REGEX REPLACE "\\.[0-9]$" ".html" html "${name}")
 		set(html "${CMAKE_CURRENT_BINARY_DIR}/${html}")
 		add_custom_command(OUTPUT "${html}"

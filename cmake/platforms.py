@@ -58,9 +58,22 @@ def instruction_set(row):
     return load()["instruction_sets"][row["isa"]]
 
 
+def platform_stem(row):
+    """What the platform's .tar.gz or .zip is named by after the version."""
+    return row.get("stem", f"{row['system']}-{row['processor']}")
+
+
 def file_stem(row, version):
     """The name of the platform's .tar.gz or .zip (and .msi), without suffix."""
-    return f"{PROJECT}-{version}-{row['system']}-{row['processor']}"
+    return f"{PROJECT}-{version}-{platform_stem(row)}"
+
+
+def archive_platform(name):
+    """The row of the platform whose .tar.gz or .zip is the file name, or None."""
+    for row in platforms():
+        if re.fullmatch(rf"{PROJECT}-[^-]+-{re.escape(platform_stem(row))}\.(tar\.gz|zip)", name):
+            return row
+    return None
 
 
 def deb_name(row, version):
@@ -122,6 +135,10 @@ def configure_preset(row):
         wine = "32-bit Wine" if row.get("wine_arch") == "win32" else "Wine"
         display = f"{row['title']} build (MinGW-w64), tested under {wine}, packages"
         base = "windows-cross"
+    elif row["system"] == "wasi":
+        display = (f"{row['title']} modules ({row['triplet']}), tested under Node and in "
+                   "a browser, their web page, package")
+        base = "wasi-cross"
     else:
         display = (f"Linux {row['debian']} ({row['title']}): static, hardened programs, "
                    f"tested under {row['emulator']}, packages")
@@ -154,12 +171,13 @@ def cell_files(*names):
 
 
 def readme_tables(version):
-    """The Linux and the Windows install table, each as its lines."""
+    """The Linux, the Windows and the WASI install table, each as its lines."""
     linux = ["| `uname -m` says | the machine | Debian, Ubuntu and their kin "
              "| Fedora, RHEL, openSUSE and other RPM systems | any other Linux |",
              "|---|---|---|---|---|"]
     windows = ["| Windows | `echo %PROCESSOR_ARCHITECTURE%` says | installer | `.zip` |",
                "|---|---|---|---|"]
+    wasi = ["| runs in | modules and web page |", "|---|---|"]
     for row in platforms():
         text = row.get("readme", {})
         stem = file_stem(row, version)
@@ -170,11 +188,13 @@ def readme_tables(version):
                 cell_files(deb_name(row, version)) + text.get("deb_note", ""),
                 cell_files(rpm_name(row, version)),
                 cell_files(stem + ".tar.gz") + text.get("tar_note", "")]) + " |")
+        elif row["system"] == "wasi":
+            wasi.append(f"| {text['machine']} ({row['triplet']}) | {cell_files(stem + '.tar.gz')} |")
         else:
             windows.append(" | ".join([
                 f"| {text['machine']}", f"`{row['msi']['processor_architecture']}`",
                 cell_files(stem + ".msi"), cell_files(stem + ".zip")]) + " |")
-    return {"linux": linux, "windows": windows}
+    return {"linux": linux, "windows": windows, "wasi": wasi}
 
 
 def marker(name, end=False):

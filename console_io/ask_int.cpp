@@ -11,7 +11,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#else
+#elif !defined(__wasi__)
 #include <poll.h>
 #include <termios.h>
 #endif
@@ -25,10 +25,11 @@ namespace {
 // reports POLLHUP, and so does a pipe whose writer closed; of the two only
 // the terminal answers tcgetattr, or fails it with EIO once hung up, where
 // any other file is no terminal (ENOTTY). After Ctrl+D the terminal reports
-// no POLLHUP.
+// no POLLHUP. Neither the Windows console nor a WASI host (which has no
+// terminal, and no termios) hangs up so.
 bool hung_up(std::FILE *in)
 {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__wasi__)
 	static_cast<void>(in);
 	return false;
 #else

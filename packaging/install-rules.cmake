@@ -26,6 +26,13 @@ include(packaging/notices.cmake)
 if(WIN32)
 	set(doc_destination .)
 	set(package_formats zip msi)
+elseif(WASI)
+	# The modules, beside the web page that runs them (web/), which a
+	# browser loads from the top of the .tar.gz.
+	set(doc_destination .)
+	set(package_formats tar.gz)
+	install(FILES web/index.html web/numprompt.js web/run.mjs DESTINATION . COMPONENT programs)
+	install(DIRECTORY web/vendor DESTINATION . COMPONENT programs)
 else()
 	set(doc_destination "${CMAKE_INSTALL_DOCDIR}")
 	set(package_formats tar.gz)
@@ -64,7 +71,7 @@ if(NUMPROMPT_NOTICES)
 		COMPONENT docs)
 endif()
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT WASI)
 	include(packaging/debian-changelog.cmake)
 	set(changelog "${PROJECT_BINARY_DIR}/debian/changelog")
 	debian_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${changelog}")
@@ -104,13 +111,17 @@ endif()
 # debian; the .rpm programs and docs. pack.py reads what it needs from
 # packaging.json, written here; the package time is the build's
 # SOURCE_DATE_EPOCH (cmake/source-date-epoch.cmake).
-# (A build for a machine the table has no row for names it as CMake does.)
+# (A build for a machine the table has no row for names it as CMake does;
+# a row may name it otherwise, with its stem.)
 set(package_system "${platform_system}")
 if(NOT package_system)
 	string(TOLOWER "${CMAKE_SYSTEM_NAME}" package_system)
 endif()
-set(package_file_name
-	"${PROJECT_NAME}-${PROJECT_VERSION}-${package_system}-${CMAKE_SYSTEM_PROCESSOR}")
+set(package_stem "${platform_stem}")
+if(NOT package_stem)
+	set(package_stem "${package_system}-${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+set(package_file_name "${PROJECT_NAME}-${PROJECT_VERSION}-${package_stem}")
 # rpmlint's settings name the programs.
 list(JOIN numprompt_programs "|" rpmlint_programs)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml.in"
@@ -147,6 +158,16 @@ package_setting(rpm_architecture "${rpm_arch}")
 package_setting(rpm_release "${rpm_release}")
 package_setting(rpm_changelog "${PROJECT_BINARY_DIR}/rpm/changelog")
 package_setting(path_program "${first_program}${CMAKE_EXECUTABLE_SUFFIX}")
+# The web page's list of programs, which the package step writes beside it,
+# and the record of the npm packages it vendors, for the bill of materials.
+set(page_programs "")
+set(vendored "")
+if(WASI)
+	set(page_programs programs.json)
+	set(vendored "${PROJECT_SOURCE_DIR}/web/vendor.json")
+endif()
+package_setting(page_programs "${page_programs}")
+package_setting(vendored "${vendored}")
 numprompt_json_string(description "${numprompt_description}")
 set(notices_setting "null")
 if(NUMPROMPT_NOTICES)

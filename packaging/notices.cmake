@@ -57,12 +57,17 @@ if(NUMPROMPT_NOTICES)
 		endif()
 	endforeach()
 	list(TRANSFORM notices_tools PREPEND "--tool=")
+	# The platform's row names its linker's map format.
+	set(notices_platform "")
+	if(NUMPROMPT_PLATFORM)
+		set(notices_platform "--platform=${NUMPROMPT_PLATFORM}")
+	endif()
 	add_custom_command(OUTPUT ${notices_outputs}
 		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
 			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${package_contact}"
 			--sources "${NUMPROMPT_DEBIAN_SOURCES}" ${notices_windows}
-			${notices_tools} ${notices_args}
+			${notices_platform} ${notices_tools} ${notices_args}
 		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			"${PROJECT_SOURCE_DIR}/LICENSE"
 		COMMENT "Finding what the programs embed, for the notices"

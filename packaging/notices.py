@@ -5,15 +5,17 @@
 writes the notices the packages carry for it.
 
 usage: notices.py --out DIR --version V --licence LICENSE --contact C
-                  --sources CACHE [--build DIR] [--windows] [--tool PATH]...
-                  PROGRAM=FILE=MAP...
+                  --sources CACHE [--build DIR] [--windows] [--platform PRESET]
+                  [--tool PATH]... PROGRAM=FILE=MAP...
        notices.py fetch CACHE
 
-Each MAP is the GNU linker's map of one program (-Map), and FILE the
-program's installed name. What the linker took from an archive (its
+Each MAP is the linker's map of one program (-Map), and FILE the program's
+installed name. What the linker took from an archive (the GNU linker's
 "Archive member included" list) or loaded as an object, from an absolute
 path outside the build folder (--build), is code of others that the
-program embeds; a shared library is not. Each such path is traced to the Debian package that
+program embeds; a shared library is not. Where the platform's row
+(--platform) says its linker is lld (link_map), the map is lld's: each
+object or archive member that gave the program a section counts. Each such path is traced to the Debian package that
 installed it (dpkg -S, after following links), whose version, source
 package and copyright file come from dpkg-query. LIBRARIES below says what
 to call each package's code and the licence it declares; a package that
@@ -128,6 +130,10 @@ LIBRARIES = {
     "g++-mingw-w64-CPU-posix": LIBSTDCXX,
     "mingw-w64-CPU-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
                           "trace": "mingw-w64"},
+    # WASI's C library: code of its own (CC0-1.0, its copyright file's
+    # Files: *) beside musl's (MIT) and cloudlibc's (BSD-2-Clause), which
+    # the objects' debug information tells apart.
+    "wasi-libc": {"name": "wasi-libc", "spdx": "CC0-1.0", "keep_source": False},
 }
 # Debian's cross packages hold the native package's library for another
 # architecture (libgcc-12-dev-ARCH-cross), and its MinGW-w64 packages name
@@ -190,6 +196,35 @@ def used_objects(map_text, build=None):
         top = os.path.realpath(build) + os.sep
         objects = {p: m for p, m in objects.items() if not os.path.realpath(p).startswith(top)}
     return objects
+
+
+# An input section in lld's map (-Map), in its "In" column after the address,
+# offset and size columns: FILE:(SECTION), where FILE is an object's path or
+# ARCHIVE(MEMBER).
+LLD_INPUT = re.compile(r"^\s*\S+\s+\S+\s+\S+\s+(/.+?)(?:\(([^()]+)\))?:\(")
+
+
+def lld_used_objects(map_text, build=None):
+    """used_objects, from lld's map: every object or archive member outside
+    the build folder that gave the program a section."""
+    objects = {}
+    for line in map_text.splitlines():
+        m = LLD_INPUT.match(line)
+        if m:
+            members = objects.setdefault(os.path.normpath(m.group(1)), set())
+            if m.group(2):
+                members.add(m.group(2))
+    if build is not None:
+        top = os.path.realpath(build) + os.sep
+        objects = {p: m for p, m in objects.items() if not os.path.realpath(p).startswith(top)}
+    return objects
+
+
+def map_reader(preset):
+    """The reader of the link maps of a platform's linker (its row's link_map;
+    the GNU linker's where the row names none, or there is no row)."""
+    row = platforms.platform(preset) if preset else {}
+    return {"gnu": used_objects, "lld": lld_used_objects}[row.get("link_map", "gnu")]
 
 
 def archive_members(path):
@@ -309,6 +344,7 @@ def paragraph_of(files, source):
 
 # Debian's short licence names that are SPDX identifiers under another name.
 SPDX_NAMES = {"Expat": "MIT", "MIT": "MIT", "ZPL-2.1": "ZPL-2.1", "ISC": "ISC",
+              "CC0-1.0": "CC0-1.0", "Apache-2.0": "Apache-2.0",
               "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause",
               "GPL-2+": "GPL-2.0-or-later", "GPL-3+": "GPL-3.0-or-later",
               "LGPL-2.1+": "LGPL-2.1-or-later", "Zlib": "Zlib"}
@@ -669,14 +705,14 @@ def conjunction(expressions):
     return " AND ".join(dict.fromkeys(expressions))
 
 
-def gather(programs, tools, build, cache):
+def gather(programs, tools, build, cache, reader=used_objects):
     libraries = {}
     holds = {}
     unknown = []
     objects = {}
     for name, _, map_path in programs:
         holds[name] = []
-        used = used_objects(pathlib.Path(map_path).read_text(errors="replace"), build)
+        used = reader(pathlib.Path(map_path).read_text(errors="replace"), build)
         for path, members in used.items():
             objects.setdefault(path, set()).update(members)
         for path in sorted(used):
@@ -896,11 +932,14 @@ def main():
     ap.add_argument("--windows", action="store_true")
     ap.add_argument("--tool", action="append", default=[])
     ap.add_argument("--build", help="the build folder, whose files are the project's own")
+    ap.add_argument("--platform", help="the platform (a preset of cmake/platforms.json), "
+                    "whose row names its linker's map format")
     ap.add_argument("programs", nargs="+", metavar="PROGRAM=FILE=MAP")
     opt = ap.parse_args()
     programs = [tuple(p.split("=", 2)) for p in opt.programs]
 
-    libraries, holds, toolchain = gather(programs, opt.tool, opt.build, opt.sources)
+    libraries, holds, toolchain = gather(programs, opt.tool, opt.build, opt.sources,
+                                         map_reader(opt.platform))
     licence = conjunction(["MIT"] + [part for l in libraries.values()
                                      for part in l["spdx"].split(" AND ")])
     texts = {ref: text for l in libraries.values() for ref, text in l["licence_texts"].items()

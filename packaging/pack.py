@@ -11,7 +11,9 @@ this run) and what the packages say. The steps, in order:
 1. stage: `cmake --install --strip` of the components each format holds
    into BUILD/stage/ (made afresh): the archive's (programs and docs)
    under one folder named after the package, the .deb's (programs and
-   debian) and the .rpm's (programs and docs) under usr/;
+   debian) and the .rpm's (programs and docs) under usr/; where the
+   archive holds the web page (WASI), the page's list of programs beside
+   it;
 2. sign the staged Windows programs (Authenticode), when the release's
    signing service is there to ask (packaging/signing.py), so that the
    .zip and the .msi hold the same signed files;
@@ -280,6 +282,16 @@ def write_rpm(settings, root, epoch, out, notices):
         shutil.copyfile(made, out / made.name)
 
 
+def write_page_programs(settings, top):
+    """The web page's list of programs, beside the page (settings'
+    page_programs names the file): each program's name, its module and what
+    it does, from the build's one list of programs."""
+    listed = json.loads((pathlib.Path(settings["build"]) / "programs.json").read_text())
+    page = {"programs": [{"name": p["name"], "module": f"bin/{p['file']}",
+                          "description": p["description"]} for p in listed["programs"]]}
+    (top / settings["page_programs"]).write_text(json.dumps(page, indent=1) + "\n")
+
+
 def write_msi(settings, top, epoch, out):
     run = subprocess.run([sys.executable, str(HERE / "make_msi.py"),
                           "--version", settings["version"], "--manufacturer", settings["vendor"],
@@ -303,6 +315,8 @@ def main():
         folder.mkdir()
     archive = staged / "archive" / settings["stem"]
     stage(settings, "archive", archive, epoch)
+    if settings["page_programs"]:
+        write_page_programs(settings, archive)
     if "deb" in formats:
         stage(settings, "deb", staged / "deb" / "usr", epoch)
     if "rpm" in formats:

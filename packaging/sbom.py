@@ -17,7 +17,9 @@ licences make up (a LicenseRef- with its text where SPDX has no
 identifier), and the copyright lines of the source files linked; and the
 source tarball
 numprompt-VERSION.tar.gz, by name, as what the packages are generated
-from. Its SHA-256 is in SHA256SUMS, not here: the document made from the
+from. An archive that carries npm packages beside its programs (the WASI
+package's web page, whose build's packaging.json names their record,
+web/vendor.json) contains each, with its tarball's checksum and licence. Its SHA-256 is in SHA256SUMS, not here: the document made from the
 unpacked source tarball must be the same, and there the tarball is not.
 
 The document is DIST/numprompt-VERSION.spdx.json; the same packages give
@@ -26,6 +28,7 @@ identifier (the namespace is derived from the content).
 """
 
 import argparse
+import base64
 import datetime
 import hashlib
 import json
@@ -117,6 +120,36 @@ def library_package(library):
     }
 
 
+def vendored_packages(build):
+    """The npm packages a build's archive carries beside its programs (the
+    WASI package's web page vendors its shim): the record packaging.json
+    names (web/vendor.json), each as an SPDX package."""
+    record = json.loads((build / "packaging.json").read_text()).get("vendored")
+    found = []
+    for package in json.loads(pathlib.Path(record).read_text())["packages"] if record else []:
+        algorithm, _, digest = package["integrity"].partition("-")
+        name = urllib.parse.quote(package["name"], safe="/")
+        found.append({
+            "SPDXID": ident("Npm", package["name"], package["version"]),
+            "name": package["name"],
+            "versionInfo": package["version"],
+            "supplier": "NOASSERTION",
+            "downloadLocation": "NOASSERTION",
+            "checksums": [{"algorithm": algorithm.upper(),
+                           "checksumValue": base64.b64decode(digest).hex()}],
+            "filesAnalyzed": False,
+            "licenseConcluded": package["licence"],
+            "licenseDeclared": package["licence"],
+            "copyrightText": "NOASSERTION",
+            "comment": f"The npm package's tarball (its checksum); its files "
+                       f"{', '.join(package['files'])} are in vendor/{package['folder']}/.",
+            "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
+                              "referenceLocator": f"pkg:npm/{name}@{package['version']}"}],
+            "primaryPackagePurpose": "LIBRARY",
+        })
+    return found
+
+
 def our_package(spdx_id, name, file_name, purpose, record, data=None, **more):
     """One of the project's own: a package file of the release, a program
     it holds, or the source tarball; with its SHA-256 where data is given.
@@ -173,15 +206,22 @@ def document(dist, builds):
                 library = library_package(record["libraries"][library_id])
                 packages[library["SPDXID"]] = library
                 relationships.append((program_id, "STATIC_LINK", library["SPDXID"]))
+        vendored = vendored_packages(build)
+        licence = " AND ".join([record["licence"]] + [f"({v['licenseConcluded']})"
+                                                      for v in vendored])
         for path in made:
             spdx_id = ident("Package", path.name)
             purpose = "ARCHIVE" if path.name.endswith((".tar.gz", ".zip")) else "INSTALL"
             packages[spdx_id] = our_package(spdx_id, "numprompt", path.name, purpose, record,
-                                            path.read_bytes())
+                                            path.read_bytes(), licenseConcluded=licence,
+                                            licenseDeclared=licence)
             dist_names.add(path.name)
             relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", spdx_id))
             for program_id in program_ids.values():
                 relationships.append((spdx_id, "CONTAINS", program_id))
+            for package in vendored:
+                packages[package["SPDXID"]] = package
+                relationships.append((spdx_id, "CONTAINS", package["SPDXID"]))
     if len(epochs) != 1:
         sys.exit(f"sbom.py: the builds have different SOURCE_DATE_EPOCHs: {sorted(epochs)}")
     version = record["version"]

@@ -5,8 +5,8 @@
 programs from the unpacked tree.
 
 usage: check_package.py PACKAGES --programs PROGRAMS.JSON --expect NAME...
-                        [--emulator CMD]... [--hardened PRESET]
-                        [--notices DIR --sources CACHE]
+                        [--emulator CMD]... [--runner FILE] [--platform PRESET]
+                        [--hardened PRESET] [--notices DIR --sources CACHE]
                         [--lintian LINTIAN] [--rpmlint RPMLINT CONFIG] [--rpm-install]
 
 PACKAGES is the folder the build packed into (build/PRESET/packages/): it
@@ -16,6 +16,10 @@ every member once and an entry for every folder, its top folder included.
 --programs is the build's list of programs (programs.json): each must be
 in bin/, with its manual page (or a link to the page it shares);
 --expect names each package the build must have made;
+--emulator runs the programs, and with --runner the package's own FILE
+(the WASI package's Node runner) runs them under it;
+--platform is the platform of the build (a row of cmake/platforms.json),
+whose linker's maps --notices reads;
 --hardened checks the ELF headers of the Linux programs as shipped, built
 for the platform PRESET (a row of cmake/platforms.json), and that none is
 over 128 KiB;
@@ -99,11 +103,19 @@ class Programs:
 RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj je djeljiv sa pet.\n"),
         "tripler": (b"8\n", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
         "treble": (b"5\n", b"Unesite jedan realan broj : Niste unjeli broj veci od 5")}
-# The most a shipped Linux program may weigh (stripped, as packaged).
+# The most a shipped Linux program may weigh (stripped, as packaged), and a
+# WASI module, which a web page fetches.
 MAX_SIZE = 128 * 1024
+MAX_MODULE = 64 * 1024
 # The most a Linux release package's NOTICES may weigh: the notices the
 # programs need, not whole copyright files.
 MAX_NOTICES = 32 * 1024
+# What the WASI package holds beside the modules and the documents: the web
+# page, its own module, the Node runner, the page's list of programs
+# (written by the package step) and the vendored WASI shim with its licence.
+PAGE = ["index.html", "numprompt.js", "run.mjs", "programs.json",
+        "vendor/browser_wasi_shim/dist/index.js", "vendor/browser_wasi_shim/LICENSE-MIT",
+        "vendor/browser_wasi_shim/LICENSE-APACHE"]
 # Where the sandbox keeps its package database (Debian's rpm would put it
 # under the caller's home folder).
 RPM_DB = "/var/lib/rpm"
@@ -117,6 +129,18 @@ class NoPrograms:
 
 
 NO_PROGRAMS = NoPrograms()
+
+
+def is_wasi(package):
+    """Whether a package is the WASI one: its modules and web page."""
+    row = platforms.archive_platform(package.name)
+    return row is not None and row["system"] == "wasi"
+
+
+def program_suffix(package):
+    if package.name.endswith((".zip", ".msi")):
+        return ".exe"
+    return ".wasm" if is_wasi(package) else ""
 
 
 def unpack(package, into, programs=NO_PROGRAMS):
@@ -154,6 +178,9 @@ def unpack(package, into, programs=NO_PROGRAMS):
         return into / "usr", man + [DOC + "README.md", DOC + "LICENSE"]
     with tarfile.open(package) as t:
         t.extractall(into)
+    if is_wasi(package):
+        return (into / name.removesuffix(".tar.gz"),
+                ["README.md", "LICENSE", *programs.html_pages, *(PAGE if programs.names else [])])
     return into / name.removesuffix(".tar.gz"), man + [DOC + "README.md", DOC + "LICENSE"]
 
 
@@ -335,16 +362,17 @@ def member_problems(package):
     return problems + [f"no entry for the folder {f}/" for f in sorted(missing)]
 
 
-def embedded_libraries(folder, sources):
+def embedded_libraries(folder, sources, platform=None):
     """What the programs linked by their maps in folder embed, found again
-    from the maps: {Debian package: what dpkg-query says of it, with
-    "objects", each object linked from it traced to its source file in
-    Debian's source package (kept in sources) with its licence
-    (packaging/notices.py), and "licence_texts"}."""
+    from the maps (in the format of the platform's linker): {Debian package:
+    what dpkg-query says of it, with "objects", each object linked from it
+    traced to its source file in Debian's source package (kept in sources)
+    with its licence (packaging/notices.py), and "licence_texts"}."""
     found = {}
     objects = {}
+    read = notices.map_reader(platform)
     for link_map in sorted(folder.glob("*.map")):
-        used = notices.used_objects(link_map.read_text(errors="replace"), folder.parent)
+        used = read(link_map.read_text(errors="replace"), folder.parent)
         for path, members in used.items():
             objects.setdefault(path, set()).update(members)
             package = notices.owner(path)
@@ -476,14 +504,37 @@ def notices_problems(package, top, notices_file, embedded, limit):
     return problems
 
 
+def page_problems(top, programs):
+    """The WASI package: each module is one, and no heavier than MAX_MODULE;
+    the page's list names every program, by its module."""
+    problems = []
+    for program in programs.names:
+        module = top / "bin" / f"{program}.wasm"
+        if not module.is_file():
+            continue
+        data = module.read_bytes()
+        if not data.startswith(b"\0asm\1\0\0\0"):
+            problems.append(f"bin/{program}.wasm is no WebAssembly module")
+        if len(data) > MAX_MODULE:
+            problems.append(f"bin/{program}.wasm: {len(data)} bytes, more than {MAX_MODULE}")
+    if (top / "programs.json").is_file():
+        listed = json.loads((top / "programs.json").read_text())["programs"]
+        said = [(p["name"], p["module"]) for p in listed]
+        want = [(p, f"bin/{p}.wasm") for p in programs.names]
+        if said != want:
+            problems.append(f"programs.json lists {said}, want {want}")
+    return problems
+
+
 def check(package, out, opt, embedded, programs):
     top, documents = unpack(package, out / package.name, programs)
+    suffix = program_suffix(package)
     notices_file = None
     if embedded is not None:
-        notices_file = "NOTICES.txt" if package.name.endswith((".zip", ".msi")) else DOC + "NOTICES"
+        notices_file = ("NOTICES.txt" if package.name.endswith((".zip", ".msi"))
+                        else "NOTICES" if suffix else DOC + "NOTICES")
         documents.append(notices_file)
     problems = member_problems(package)
-    suffix = ".exe" if package.name.endswith((".zip", ".msi")) else ""
     problems += [f"no bin/{p}{suffix}" for p in programs.names
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
@@ -496,10 +547,14 @@ def check(package, out, opt, embedded, programs):
             size = shipped.stat().st_size
             if size > MAX_SIZE:
                 problems.append(f"bin/{program}: {size} bytes, more than {MAX_SIZE}")
+    if suffix == ".wasm":
+        problems += page_problems(top, programs)
 
-    # One program is enough to show that the .exe files start.
-    problems += run_problems(opt.emulator, top / "bin",
-                             programs.names[:1] if suffix else programs.names, suffix)
+    # One program is enough to show that the .exe files start. The WASI
+    # modules run under the package's own runner, when it has one.
+    emulator = opt.emulator + ([str(top / opt.runner)] if opt.runner else [])
+    problems += run_problems(emulator, top / "bin",
+                             programs.names[:1] if suffix == ".exe" else programs.names, suffix)
     if embedded is not None:
         # The release programs' notices are small (a development build
         # linked with the GNU C library carries the LGPL's text).
@@ -524,6 +579,8 @@ def main():
     ap.add_argument("--programs", type=pathlib.Path, required=True)
     ap.add_argument("--expect", action="append", default=[])
     ap.add_argument("--emulator", action="append", default=[])
+    ap.add_argument("--runner", metavar="FILE")
+    ap.add_argument("--platform", metavar="PRESET")
     ap.add_argument("--hardened", metavar="MACHINE")
     ap.add_argument("--notices", type=pathlib.Path, metavar="DIR")
     ap.add_argument("--sources", type=pathlib.Path, metavar="CACHE")
@@ -569,7 +626,8 @@ def main():
                 print(f"skipped: rpm --root needs root or user namespaces: {e}")
                 return 77
         status = 0
-        embedded = embedded_libraries(opt.notices, opt.sources) if opt.notices else None
+        embedded = embedded_libraries(opt.notices, opt.sources, opt.platform) \
+            if opt.notices else None
         if embedded is not None:
             print("the programs embed: " + ", ".join(
                 f"{l['package']} {l['version']}" for l in embedded.values()))

@@ -128,7 +128,8 @@ def main():
             top, _ = unpack(dist / name, pathlib.Path(tmp) / name)
             held = {f"bin/{p.name}": sha256(p.read_bytes())
                     for p in (top / "bin").iterdir() if p.is_file()}
-            programs = [by_id[i] for i in related(doc, package["SPDXID"], "CONTAINS")]
+            programs = [by_id[i] for i in related(doc, package["SPDXID"], "CONTAINS")
+                        if by_id[i]["primaryPackagePurpose"] == "APPLICATION"]
             said = {p["packageFileName"]: p["checksums"][0]["checksumValue"] for p in programs}
             if said != held:
                 problems.append(f"{name}: holds {sorted(held)}, which are not the programs "

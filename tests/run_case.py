@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 """Runs one row of the case table against a real program and compares bytes.
 
-usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows]
+usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows] [--wasi]
                    [--reasons REASONS-EXE] [--emulator CMD]...
                    [--retry-silent-failure] [--console-takes-terminal]
                    [--skip REASON]
@@ -80,7 +80,9 @@ line feed written as carriage return and line feed, as a text-mode standard
 output does; a reason is the system's text for the row's Win32 error, or,
 where the row names none, the C library's text for its errno value; and
 rows whose fixtures Windows cannot express are skipped, each
-with the reason. --retry-silent-failure runs a case once more
+with the reason. --wasi is for WASI modules, run by the emulator (Node's
+WASI): rows whose fixtures such a host cannot give a module are skipped,
+each with the reason. --retry-silent-failure runs a case once more
 when it failed with no output at all, which is how a program fails that
 never started (Wine's start-up fails so, rarely); the programs themselves
 never fail without a diagnostic. --skip skips the case with the reason
@@ -121,6 +123,20 @@ NOT_ON_WINDOWS = {
     "read-would-block": "the Windows programs do not wait with poll()",
     "nonblocking": "the Windows programs do not wait with poll()",
     "stopped": "under Wine the console's own process reads the terminal, not the program",
+}
+# Fixtures that a WASI host (Node's WASI, which the WASI modules run under
+# here) cannot give a module as the row means them, and why.
+NOT_ON_WASI = {
+    "poll-fails": "Node waits for the module in libuv's epoll, not in poll(), which strace fails",
+    "poll-interrupted": "Node waits for the module in libuv's epoll, not in poll(), which "
+                        "strace interrupts",
+    "read-would-block": "Node cannot wait for a regular file (libuv's epoll refuses one)",
+    "nostdin": "Node opens /dev/null in place of a closed standard input",
+    "closed": "Node opens /dev/null in place of a closed standard output",
+    "dir": "Node's WASI reads a directory as a bad descriptor (EBADF), not as a directory",
+    "hangup": "a WASI module has no terminal to check for a hang-up, and Node aborts on a "
+              "terminal that hung up",
+    "fsize-kills": "Node ignores SIGXFSZ: a write past the file size limit fails instead",
 }
 # Fixtures made with strace's fault injection.
 STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block")
@@ -563,6 +579,8 @@ def main():
     ap.add_argument("--name", help="the program's own name (default: PROGRAM)")
     ap.add_argument("--windows", action="store_true",
                     help="the program is built for Windows (see above)")
+    ap.add_argument("--wasi", action="store_true",
+                    help="the program is a WASI module, run by a WASI host (see above)")
     ap.add_argument("--reasons", metavar="REASONS-EXE",
                     help="prints the C library's reason for each errno name given")
     ap.add_argument("--emulator", action="append", default=[])
@@ -580,8 +598,9 @@ def main():
     if opt.skip:
         print(f"skipped: {opt.skip}")
         return SKIPPED
-    for fixture in fix.keys() & NOT_ON_WINDOWS.keys() if opt.windows else ():
-        print(f"skipped: fixture {fixture}: {NOT_ON_WINDOWS[fixture]}")
+    cannot = NOT_ON_WINDOWS if opt.windows else NOT_ON_WASI if opt.wasi else {}
+    for fixture in sorted(fix.keys() & cannot.keys()):
+        print(f"skipped: fixture {fixture}: {cannot[fixture]}")
         return SKIPPED
     if fix.keys() & set(STRACED) and not shutil.which("strace"):
         print("skipped: strace not found (Debian package strace)")
