@@ -151,6 +151,8 @@ SAME_LIBRARY = [(re.compile(r"-[a-z0-9]+-cross$"), "")] + [
 SOURCES = {
     "musl 1.2.3-1": "243a7462e9c751da662c4c61d4c96b6318c796ba302b72f6cdf74ea5427a9b4f",
     "mingw-w64 10.0.0-3": "8ea9e74761e39cf6fc93be1f254ef105b847a85a1fc6fdb09cbf16d6e4411b8a",
+    "wasi-libc 0.0~git20220510.9886d3d-2":
+        "3405fb077e79bf9a3aba06b2523eefbd12079494649d511545a27b3e4f3d307c",
 }
 
 
@@ -201,19 +203,23 @@ def used_objects(map_text, build=None):
 # An input section in lld's map (-Map), in its "In" column after the address,
 # offset and size columns: FILE:(SECTION), where FILE is an object's path or
 # ARCHIVE(MEMBER).
-LLD_INPUT = re.compile(r"^\s*\S+\s+\S+\s+\S+\s+(/.+?)(?:\(([^()]+)\))?:\(")
+LLD_INPUT = re.compile(r"^\s*\S+\s+\S+\s+\S+\s+(/.+?)(?:\(([^()]+)\))?:\(([^()]*)\)")
 
 
 def lld_used_objects(map_text, build=None):
     """used_objects, from lld's map: every object or archive member outside
-    the build folder that gave the program a section."""
+    the build folder that gave the program a section. lld's map names no
+    symbol that took a member; the section's name stands for it (.bss.errno
+    holds errno), which the archive's symbol index finds where two members
+    share a name."""
     objects = {}
     for line in map_text.splitlines():
         m = LLD_INPUT.match(line)
         if m:
             members = objects.setdefault(os.path.normpath(m.group(1)), set())
             if m.group(2):
-                members.add(m.group(2))
+                members.add((m.group(2), re.sub(r"^\.(?:text|data|rodata|bss|tdata|tbss)\.",
+                                                "", m.group(3))))
     if build is not None:
         top = os.path.realpath(build) + os.sep
         objects = {p: m for p, m in objects.items() if not os.path.realpath(p).startswith(top)}
@@ -283,15 +289,20 @@ def linked(path, members):
     if not members:
         return [(path, pathlib.Path(path).read_bytes(), None)]
     held, index = archive_members(path)
+    symbols = {}
+    for name, symbol in members:
+        symbols.setdefault(name, set()).add(symbol)
     found = {}
-    for name, symbol in sorted(members, key=lambda m: (m[0], m[1] or "")):
+    for name, took in sorted(symbols.items()):
         places = [i for i, (_, n, _) in enumerate(held) if n == name]
         if len(places) > 1:
-            places = [i for i in places if held[i][0] == index.get(symbol)]
-        if len(places) != 1:
+            offsets = {index.get(symbol) for symbol in took}
+            places = [i for i in places if held[i][0] in offsets]
+        if not places:
             sys.exit(f"notices.py: cannot tell which member {name} of {path} the link took "
-                     f"(for {symbol})")
-        found[places[0]] = (f"{path}({name})", held[places[0]][2], places[0])
+                     f"(for {', '.join(sorted(s for s in took if s)) or 'no symbol named'})")
+        for place in places:
+            found[place] = (f"{path}({name})", held[place][2], place)
     return [found[i] for i in sorted(found)]
 
 
