@@ -34,6 +34,10 @@ Fixtures, joined by commas when a row needs more than one:
   stopped        with hangup, the program is stopped (SIGSTOP) while it
                  waits, and continued (SIGCONT) once the terminal has hung
                  up: its read starts again on a terminal hung up before it
+  after-read     with hangup, the terminal hangs up once the program's read has
+                 taken the typed line and before the program goes on: strace
+                 holds that read's return (the first read of the terminal)
+                 until then
   nonblocking    with tty or hangup, the terminal is non-blocking; the input
                  is typed a second after the prompt, and a hangup comes
                  while the program waits in poll()
@@ -107,6 +111,7 @@ PIECE = re.compile(r'"((?:[^"\\]|\\.)*)"(?:\*(\d+))?')
 ARGS = ["7", "--help", "-", "x y"]
 SKIPPED = 77
 PAUSE = 0.3
+READ_HELD = 2
 IDLE_CPU = 0.1
 CONSOLE_SETTLE = 5
 NONBLOCKING_PAUSE = 1
@@ -121,9 +126,10 @@ NOT_ON_WINDOWS = {
     "read-would-block": "the Windows programs do not wait with poll()",
     "nonblocking": "the Windows programs do not wait with poll()",
     "stopped": "under Wine the console's own process reads the terminal, not the program",
+    "after-read": "under Wine the console's own process reads the terminal, not the program",
 }
 # Fixtures made with strace's fault injection.
-STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block")
+STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block", "after-read")
 # A call to poll, or to ppoll, which some C libraries use for it, in strace's log.
 POLL_CALL = re.compile(rb"^\d+ +p?poll\(", re.M)
 
@@ -275,6 +281,26 @@ def full_pipe():
     return reader, writer
 
 
+def under_strace(cmd, inject, log=os.devnull):
+    """Returns cmd run under strace with the injections inject, and the
+    environment to run it with (None: this one)."""
+    env = None
+    # LeakSanitizer's check at exit traces the program, which strace
+    # already does.
+    if "ASAN_OPTIONS" in os.environ:
+        env = dict(os.environ, ASAN_OPTIONS=os.environ["ASAN_OPTIONS"] + ":detect_leaks=0")
+    return ["strace", "-f", "-qq", "-o", log] + inject + cmd, env
+
+
+def traced_pid(pid):
+    """The process that strace (pid) traces: its only child, or -1."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children", encoding="ascii") as f:
+            return int(f.read().split()[0])
+    except (OSError, IndexError):
+        return -1
+
+
 def run(cmd, fix, stdin_pieces, want_out):
     """Returns (status, stdout or None where it cannot be read back, stderr,
     unread input or None, problems)."""
@@ -349,11 +375,7 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         # The log is read only to count polls; written beside the program's
         # output, it would meet the same file size limit (fsize).
         log = strace_log if "poll-interrupted" in fix else os.devnull
-        cmd = ["strace", "-f", "-qq", "-o", log] + inject + cmd
-        # LeakSanitizer's check at exit traces the program, which strace
-        # already does.
-        if "ASAN_OPTIONS" in os.environ:
-            env = dict(os.environ, ASAN_OPTIONS=os.environ["ASAN_OPTIONS"] + ":detect_leaks=0")
+        cmd, env = under_strace(cmd, inject, log)
 
     proc = start(cmd, in_child, stdin=stdin, stdout=stdout, env=env)
     for fd in opened:
@@ -469,17 +491,22 @@ def process_state(pid):
 def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
     """Returns (status, stdout, stderr, unread input (None), problems) for a
     run whose standard input is a terminal (fixtures tty or hangup, stopped,
-    nonblocking); a problem says what arrived if it was not the whole prompt
-    before anything was typed. Typed bytes are what a terminal sends: Enter
-    is a carriage return, Ctrl+D is "\\x04"."""
+    after-read, nonblocking); a problem says what arrived if it was not the
+    whole prompt before anything was typed. Typed bytes are what a terminal
+    sends: Enter is a carriage return, Ctrl+D is "\\x04"."""
     hang_up = "hangup" in fix
     master, slave = pty.openpty()
     if "nonblocking" in fix:
         # The flag is set on the open file, which the program shares.
         os.set_blocking(slave, False)
-    proc = start(cmd, stdin=slave, stdout=subprocess.PIPE)
+    env = None
+    if "after-read" in fix:
+        cmd, env = under_strace(cmd, ["-P", os.ttyname(slave), "-e", "trace=read", "-e",
+                                      f"inject=read:delay_exit={READ_HELD}s:when=1"])
+    proc = start(cmd, stdin=slave, stdout=subprocess.PIPE, env=env)
     os.close(slave)
     early = read_exactly(proc.stdout, len(prompt))
+    pid = traced_pid(proc.pid) if "after-read" in fix else proc.pid
     problems = []
     if early != prompt:
         problems.append(f"before typing, stdout {escaped(early)}, want {escaped(prompt)}")
@@ -487,7 +514,7 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
         # Wine's console reads the terminal in raw mode once it has set it
         # up; what is typed before that is lost to it.
         wait_until(lambda: not termios.tcgetattr(master)[3] & termios.ICANON)
-    reads = reads_done(proc.pid)
+    reads = reads_done(pid)
     if typed:
         if "nonblocking" in fix:
             # The program waits for the typing, and the wait must cost it
@@ -502,11 +529,19 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
         # reads of what was typed, or, non-blocking, in poll. Under Wine the
         # console's own process reads the terminal from the start and the
         # program's read shows nowhere, so the hangup comes CONSOLE_SETTLE
-        # seconds after the prompt and raw mode.
+        # seconds after the prompt and raw mode. With after-read, the
+        # program is held (by strace: tracing stop, state t) at the end of
+        # the read that took the typed line.
+        def read_held():
+            return (process_state(pid) == "t" and waiting_in(pid, READ_SYSCALL)
+                    and reads_done(pid) > reads)
+
         if console_takes_terminal:
             time.sleep(CONSOLE_SETTLE)
         elif "nonblocking" in fix:
             wait_until(lambda: waiting_in(proc.pid, POLL_SYSCALLS))
+        elif "after-read" in fix:
+            wait_until(read_held)
         else:
             wait_until(lambda: waiting_in(proc.pid, READ_SYSCALL)
                        and (not typed or reads_done(proc.pid) > reads))
@@ -518,6 +553,9 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
         os.close(master)
         if "stopped" in fix:
             os.kill(proc.pid, signal.SIGCONT)
+        if "after-read" in fix and not read_held():
+            problems.append(f"the hangup came after the read of the line returned "
+                            f"(held {READ_HELD} s)")
     rest, err = finish(proc, problems)
     if not hang_up:
         os.close(master)
