@@ -4,7 +4,8 @@
 """Runs one row of the case table against a real program and compares bytes.
 
 usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows]
-                   [--reasons REASONS-EXE] [--emulator CMD]...
+                   [--reasons REASONS-EXE] [--without-stdin WITHOUT-STDIN-EXE]
+                   [--emulator CMD]...
                    [--retry-silent-failure] [--console-takes-terminal]
                    [--skip REASON]
 
@@ -60,6 +61,10 @@ Fixtures, joined by commas when a row needs more than one:
                  with strace); with late, the input comes once the program
                  waits in the third
   nostdin        standard input is closed
+  nohandle       Windows only: the program is started with no standard input
+                 handle at all, as a program whose parent gave it none is
+                 (by WITHOUT-STDIN-EXE, tests/without_stdin.cpp, run through
+                 the same emulator)
   wronly         standard input is open for writing only
   dir            standard input is a directory
   full           standard output is a full device
@@ -127,6 +132,11 @@ NOT_ON_WINDOWS = {
     "nonblocking": "the Windows programs do not wait with poll()",
     "stopped": "under Wine the console's own process reads the terminal, not the program",
     "after-read": "under Wine the console's own process reads the terminal, not the program",
+}
+# Fixtures that only the Windows programs can be given, and why.
+ONLY_ON_WINDOWS = {
+    "nohandle": "only Windows starts a program with no handle for standard input "
+                "(a closed one here is nostdin)",
 }
 # Fixtures made with strace's fault injection.
 STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block", "after-read")
@@ -603,6 +613,8 @@ def main():
                     help="the program is built for Windows (see above)")
     ap.add_argument("--reasons", metavar="REASONS-EXE",
                     help="prints the C library's reason for each errno name given")
+    ap.add_argument("--without-stdin", metavar="WITHOUT-STDIN-EXE",
+                    help="runs the program given with no standard input handle (nohandle)")
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--console-takes-terminal", action="store_true",
                     help="wait for the program's console to put the terminal in raw mode "
@@ -620,6 +632,9 @@ def main():
         return SKIPPED
     for fixture in fix.keys() & NOT_ON_WINDOWS.keys() if opt.windows else ():
         print(f"skipped: fixture {fixture}: {NOT_ON_WINDOWS[fixture]}")
+        return SKIPPED
+    for fixture in fix.keys() & ONLY_ON_WINDOWS.keys() if not opt.windows else ():
+        print(f"skipped: fixture {fixture}: {ONLY_ON_WINDOWS[fixture]}")
         return SKIPPED
     if fix.keys() & set(STRACED) and not shutil.which("strace"):
         print("skipped: strace not found (Debian package strace)")
@@ -643,6 +658,12 @@ def main():
     if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
+    if "nohandle" in fix:
+        if not opt.without_stdin:
+            raise SystemExit(f"{case}: fixture nohandle needs --without-stdin")
+        # Under Wine a path relative to the current folder names the same
+        # file, whatever drive the folder is on.
+        cmd = opt.emulator + [opt.without_stdin, os.path.relpath(opt.exe)]
 
     def cpu_seconds(action):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
