@@ -19,8 +19,10 @@ or a signal's name when the program must die of it. In the standard error
 line, {ENAME} stands for the reason the program's C library gives for the
 errno value ENAME, and {ENAME|ERROR_NAME} names as well the Win32 error
 behind that failure on Windows (under Wine), whose text the system gives
-there: REASONS-EXE (tests/reasons.cpp, built with the programs' toolchain
-and run through the same emulator) prints each.
+there; {ENAME|ENAME2} names instead the errno value that the Windows C
+runtime sets where it finds the failure itself: REASONS-EXE
+(tests/reasons.cpp, built with the programs' toolchain and run through the
+same emulator) prints each.
 
 Fixtures, joined by commas when a row needs more than one:
   -              standard input and output are pipes
@@ -583,8 +585,8 @@ def check_stderr(err, name, want, newline):
     return None
 
 
-# {ENAME} or {ENAME|ERROR_NAME} in a row's standard error line.
-REASON = re.compile(r"\{(E[A-Z0-9]+)(?:\|(ERROR_[A-Z0-9_]+))?\}")
+# {ENAME}, {ENAME|ERROR_NAME} or {ENAME|ENAME2} in a row's standard error line.
+REASON = re.compile(r"\{(E[A-Z0-9]+)(?:\|(E[A-Z0-9_]+))?\}")
 
 
 def reasons_of(cmd, names, retry):
