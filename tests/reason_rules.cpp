@@ -66,8 +66,8 @@ int main()
 
 	// An earlier failure that leaves a system code: a file in a folder that
 	// is not there. Its reason is cleared before the next call; then a
-	// system call fails outside the C runtime, as the runtime's own probes
-	// on the way may, which leaves the thread's last error set.
+	// system call fails outside the C runtime, which sets the thread's last
+	// error again, though no call of the C runtime failed.
 	if (_open("no such folder\\file", _O_RDONLY) != -1 || _doserrno == 0) {
 		std::printf("opening a file in a missing folder left no system code\n");
 		return 1;
