@@ -38,8 +38,9 @@ struct Reason {
 	unsigned long system;
 };
 
-// Clears errno (and the system's error code) before a call whose failure
-// is to be reported.
+// Clears errno (and on Windows the system's error code: the C library's
+// copy, and the thread's last error) before a call whose failure is to be
+// reported.
 void clear_reason();
 
 // The reason the last failed call left.

@@ -45,6 +45,10 @@ void clear_reason()
 	errno = 0;
 #ifdef _WIN32
 	_doserrno = 0;
+	// A C runtime may take the thread's last system error as the code of a
+	// failure it finds itself (Wine's does for a write cut short), so what
+	// an earlier, harmless failure left there (a seek of a pipe) goes too.
+	SetLastError(0);
 #endif
 }
 

@@ -23,8 +23,9 @@ struct Name {
 
 // The errno values the case table names.
 constexpr Name errno_names[] = {
-	{"EAGAIN", EAGAIN}, {"EBADF", EBADF},   {"EFBIG", EFBIG},   {"EINTR", EINTR}, {"EIO", EIO},
-	{"EISDIR", EISDIR}, {"ENOMEM", ENOMEM}, {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE},
+	{"EAGAIN", EAGAIN}, {"EBADF", EBADF}, {"EFBIG", EFBIG},   {"EINTR", EINTR},
+	{"EINVAL", EINVAL}, {"EIO", EIO},     {"EISDIR", EISDIR}, {"ENOMEM", ENOMEM},
+	{"ENOSPC", ENOSPC}, {"EPIPE", EPIPE},
 };
 
 #ifdef _WIN32

@@ -4,7 +4,8 @@
 """Runs one row of the case table against a real program and compares bytes.
 
 usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows] [--wasi]
-                   [--reasons REASONS-EXE] [--emulator CMD]...
+                   [--reasons REASONS-EXE] [--without-stdin WITHOUT-STDIN-EXE]
+                   [--emulator CMD]...
                    [--retry-silent-failure] [--console-takes-terminal]
                    [--skip REASON]
 
@@ -18,8 +19,10 @@ or a signal's name when the program must die of it. In the standard error
 line, {ENAME} stands for the reason the program's C library gives for the
 errno value ENAME, and {ENAME|ERROR_NAME} names as well the Win32 error
 behind that failure on Windows (under Wine), whose text the system gives
-there: REASONS-EXE (tests/reasons.cpp, built with the programs' toolchain
-and run through the same emulator) prints each.
+there; {ENAME|ENAME2} names instead the errno value that the Windows C
+runtime sets where it finds the failure itself: REASONS-EXE
+(tests/reasons.cpp, built with the programs' toolchain and run through the
+same emulator) prints each.
 
 Fixtures, joined by commas when a row needs more than one:
   -              standard input and output are pipes
@@ -34,6 +37,10 @@ Fixtures, joined by commas when a row needs more than one:
   stopped        with hangup, the program is stopped (SIGSTOP) while it
                  waits, and continued (SIGCONT) once the terminal has hung
                  up: its read starts again on a terminal hung up before it
+  after-read     with hangup, the terminal hangs up once the program's read has
+                 taken the typed line and before the program goes on: strace
+                 holds that read's return (the first read of the terminal)
+                 until then
   nonblocking    with tty or hangup, the terminal is non-blocking; the input
                  is typed a second after the prompt, and a hangup comes
                  while the program waits in poll()
@@ -56,6 +63,10 @@ Fixtures, joined by commas when a row needs more than one:
                  with strace); with late, the input comes once the program
                  waits in the third
   nostdin        standard input is closed
+  nohandle       Windows only: the program is started with no standard input
+                 handle at all, as a program whose parent gave it none is
+                 (by WITHOUT-STDIN-EXE, tests/without_stdin.cpp, run through
+                 the same emulator)
   wronly         standard input is open for writing only
   dir            standard input is a directory
   full           standard output is a full device
@@ -109,6 +120,7 @@ PIECE = re.compile(r'"((?:[^"\\]|\\.)*)"(?:\*(\d+))?')
 ARGS = ["7", "--help", "-", "x y"]
 SKIPPED = 77
 PAUSE = 0.3
+READ_HELD = 2
 IDLE_CPU = 0.1
 CONSOLE_SETTLE = 5
 NONBLOCKING_PAUSE = 1
@@ -123,6 +135,12 @@ NOT_ON_WINDOWS = {
     "read-would-block": "the Windows programs do not wait with poll()",
     "nonblocking": "the Windows programs do not wait with poll()",
     "stopped": "under Wine the console's own process reads the terminal, not the program",
+    "after-read": "under Wine the console's own process reads the terminal, not the program",
+}
+# Fixtures that only the Windows programs can be given, and why.
+ONLY_ON_WINDOWS = {
+    "nohandle": "only Windows starts a program with no handle for standard input "
+                "(a closed one here is nostdin)",
 }
 # Fixtures that a WASI host (Node's WASI, which the WASI modules run under
 # here) cannot give a module as the row means them, and why.
@@ -139,7 +157,7 @@ NOT_ON_WASI = {
     "fsize-kills": "Node ignores SIGXFSZ: a write past the file size limit fails instead",
 }
 # Fixtures made with strace's fault injection.
-STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block")
+STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block", "after-read")
 # A call to poll, or to ppoll, which some C libraries use for it, in strace's log.
 POLL_CALL = re.compile(rb"^\d+ +p?poll\(", re.M)
 
@@ -291,6 +309,26 @@ def full_pipe():
     return reader, writer
 
 
+def under_strace(cmd, inject, log=os.devnull):
+    """Returns cmd run under strace with the injections inject, and the
+    environment to run it with (None: this one)."""
+    env = None
+    # LeakSanitizer's check at exit traces the program, which strace
+    # already does.
+    if "ASAN_OPTIONS" in os.environ:
+        env = dict(os.environ, ASAN_OPTIONS=os.environ["ASAN_OPTIONS"] + ":detect_leaks=0")
+    return ["strace", "-f", "-qq", "-o", log] + inject + cmd, env
+
+
+def traced_pid(pid):
+    """The process that strace (pid) traces: its only child, or -1."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children", encoding="ascii") as f:
+            return int(f.read().split()[0])
+    except (OSError, IndexError):
+        return -1
+
+
 def run(cmd, fix, stdin_pieces, want_out):
     """Returns (status, stdout or None where it cannot be read back, stderr,
     unread input or None, problems)."""
@@ -365,11 +403,7 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         # The log is read only to count polls; written beside the program's
         # output, it would meet the same file size limit (fsize).
         log = strace_log if "poll-interrupted" in fix else os.devnull
-        cmd = ["strace", "-f", "-qq", "-o", log] + inject + cmd
-        # LeakSanitizer's check at exit traces the program, which strace
-        # already does.
-        if "ASAN_OPTIONS" in os.environ:
-            env = dict(os.environ, ASAN_OPTIONS=os.environ["ASAN_OPTIONS"] + ":detect_leaks=0")
+        cmd, env = under_strace(cmd, inject, log)
 
     proc = start(cmd, in_child, stdin=stdin, stdout=stdout, env=env)
     for fd in opened:
@@ -485,17 +519,22 @@ def process_state(pid):
 def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
     """Returns (status, stdout, stderr, unread input (None), problems) for a
     run whose standard input is a terminal (fixtures tty or hangup, stopped,
-    nonblocking); a problem says what arrived if it was not the whole prompt
-    before anything was typed. Typed bytes are what a terminal sends: Enter
-    is a carriage return, Ctrl+D is "\\x04"."""
+    after-read, nonblocking); a problem says what arrived if it was not the
+    whole prompt before anything was typed. Typed bytes are what a terminal
+    sends: Enter is a carriage return, Ctrl+D is "\\x04"."""
     hang_up = "hangup" in fix
     master, slave = pty.openpty()
     if "nonblocking" in fix:
         # The flag is set on the open file, which the program shares.
         os.set_blocking(slave, False)
-    proc = start(cmd, stdin=slave, stdout=subprocess.PIPE)
+    env = None
+    if "after-read" in fix:
+        cmd, env = under_strace(cmd, ["-P", os.ttyname(slave), "-e", "trace=read", "-e",
+                                      f"inject=read:delay_exit={READ_HELD}s:when=1"])
+    proc = start(cmd, stdin=slave, stdout=subprocess.PIPE, env=env)
     os.close(slave)
     early = read_exactly(proc.stdout, len(prompt))
+    pid = traced_pid(proc.pid) if "after-read" in fix else proc.pid
     problems = []
     if early != prompt:
         problems.append(f"before typing, stdout {escaped(early)}, want {escaped(prompt)}")
@@ -503,7 +542,7 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
         # Wine's console reads the terminal in raw mode once it has set it
         # up; what is typed before that is lost to it.
         wait_until(lambda: not termios.tcgetattr(master)[3] & termios.ICANON)
-    reads = reads_done(proc.pid)
+    reads = reads_done(pid)
     if typed:
         if "nonblocking" in fix:
             # The program waits for the typing, and the wait must cost it
@@ -518,11 +557,19 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
         # reads of what was typed, or, non-blocking, in poll. Under Wine the
         # console's own process reads the terminal from the start and the
         # program's read shows nowhere, so the hangup comes CONSOLE_SETTLE
-        # seconds after the prompt and raw mode.
+        # seconds after the prompt and raw mode. With after-read, the
+        # program is held (by strace: tracing stop, state t) at the end of
+        # the read that took the typed line.
+        def read_held():
+            return (process_state(pid) == "t" and waiting_in(pid, READ_SYSCALL)
+                    and reads_done(pid) > reads)
+
         if console_takes_terminal:
             time.sleep(CONSOLE_SETTLE)
         elif "nonblocking" in fix:
             wait_until(lambda: waiting_in(proc.pid, POLL_SYSCALLS))
+        elif "after-read" in fix:
+            wait_until(read_held)
         else:
             wait_until(lambda: waiting_in(proc.pid, READ_SYSCALL)
                        and (not typed or reads_done(proc.pid) > reads))
@@ -534,6 +581,9 @@ def run_on_terminal(cmd, prompt, typed, fix, console_takes_terminal):
         os.close(master)
         if "stopped" in fix:
             os.kill(proc.pid, signal.SIGCONT)
+        if "after-read" in fix and not read_held():
+            problems.append(f"the hangup came after the read of the line returned "
+                            f"(held {READ_HELD} s)")
     rest, err = finish(proc, problems)
     if not hang_up:
         os.close(master)
@@ -551,8 +601,8 @@ def check_stderr(err, name, want, newline):
     return None
 
 
-# {ENAME} or {ENAME|ERROR_NAME} in a row's standard error line.
-REASON = re.compile(r"\{(E[A-Z0-9]+)(?:\|(ERROR_[A-Z0-9_]+))?\}")
+# {ENAME}, {ENAME|ERROR_NAME} or {ENAME|ENAME2} in a row's standard error line.
+REASON = re.compile(r"\{(E[A-Z0-9]+)(?:\|(E[A-Z0-9_]+))?\}")
 
 
 def reasons_of(cmd, names, retry):
@@ -583,6 +633,8 @@ def main():
                     help="the program is a WASI module, run by a WASI host (see above)")
     ap.add_argument("--reasons", metavar="REASONS-EXE",
                     help="prints the C library's reason for each errno name given")
+    ap.add_argument("--without-stdin", metavar="WITHOUT-STDIN-EXE",
+                    help="runs the program given with no standard input handle (nohandle)")
     ap.add_argument("--emulator", action="append", default=[])
     ap.add_argument("--console-takes-terminal", action="store_true",
                     help="wait for the program's console to put the terminal in raw mode "
@@ -601,6 +653,9 @@ def main():
     cannot = NOT_ON_WINDOWS if opt.windows else NOT_ON_WASI if opt.wasi else {}
     for fixture in sorted(fix.keys() & cannot.keys()):
         print(f"skipped: fixture {fixture}: {cannot[fixture]}")
+        return SKIPPED
+    for fixture in fix.keys() & ONLY_ON_WINDOWS.keys() if not opt.windows else ():
+        print(f"skipped: fixture {fixture}: {ONLY_ON_WINDOWS[fixture]}")
         return SKIPPED
     if fix.keys() & set(STRACED) and not shutil.which("strace"):
         print("skipped: strace not found (Debian package strace)")
@@ -624,6 +679,12 @@ def main():
     if opt.windows:
         want_out = want_out.replace(b"\n", b"\r\n")
     cmd = opt.emulator + [opt.exe] + (ARGS if "args" in fix else [])
+    if "nohandle" in fix:
+        if not opt.without_stdin:
+            raise SystemExit(f"{case}: fixture nohandle needs --without-stdin")
+        # Under Wine a path relative to the current folder names the same
+        # file, whatever drive the folder is on.
+        cmd = opt.emulator + [opt.without_stdin, os.path.relpath(opt.exe)]
 
     def cpu_seconds(action):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
