@@ -142,7 +142,9 @@ def main():
                         problems.append(f"{i}: no Debian package in its sourceInfo")
                         continue
                     embeds.add(m.groups())
-            notices = next((p for p in (top / "NOTICES.txt", top / "share/doc/numprompt/NOTICES")
+            # (Windows: NOTICES.txt; WASI: NOTICES; Linux: in the doc folder.)
+            notices = next((p for p in (top / "NOTICES.txt", top / "NOTICES",
+                                        top / "share/doc/numprompt/NOTICES")
                             if p.is_file()), None)
             covered = set(DEB_LINE.findall(notices.read_text())) if notices else set()
             # The licence of each library, in the document as in the NOTICES.
