@@ -8,23 +8,7 @@
 # nothing else; a dynamic build finds the GNU C library where Debian's
 # cross packages put it.
 include("${CMAKE_CURRENT_LIST_DIR}/platforms.cmake")
-# The compiler checks run in projects of their own, which get it from here.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NUMPROMPT_PLATFORM)
-if(NUMPROMPT_PLATFORM)
-	numprompt_platform("${NUMPROMPT_PLATFORM}")
-endif()
-if(NOT NUMPROMPT_PLATFORM OR NOT platform_system STREQUAL "linux" OR platform_native)
-	numprompt_platforms(presets)
-	set(cross "")
-	foreach(preset IN LISTS presets)
-		numprompt_platform("${preset}")
-		if(platform_system STREQUAL "linux" AND NOT platform_native)
-			list(APPEND cross "${preset}")
-		endif()
-	endforeach()
-	list(JOIN cross ", " cross)
-	message(FATAL_ERROR "NUMPROMPT_PLATFORM is '${NUMPROMPT_PLATFORM}': set it to one of ${cross}")
-endif()
+numprompt_toolchain_platform(linux)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${platform_processor})
 

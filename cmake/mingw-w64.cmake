@@ -6,22 +6,7 @@
 # 64-bit Windows, 32-bit Wine for 32-bit Windows, in a prefix of its own
 # that is 32-bit Windows (the row's wine_arch).
 include("${CMAKE_CURRENT_LIST_DIR}/platforms.cmake")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NUMPROMPT_PLATFORM)
-if(NUMPROMPT_PLATFORM)
-	numprompt_platform("${NUMPROMPT_PLATFORM}")
-endif()
-if(NOT NUMPROMPT_PLATFORM OR NOT platform_system STREQUAL "windows")
-	numprompt_platforms(presets)
-	set(windows "")
-	foreach(preset IN LISTS presets)
-		numprompt_platform("${preset}")
-		if(platform_system STREQUAL "windows")
-			list(APPEND windows "${preset}")
-		endif()
-	endforeach()
-	list(JOIN windows ", " windows)
-	message(FATAL_ERROR "NUMPROMPT_PLATFORM is '${NUMPROMPT_PLATFORM}': set it to one of ${windows}")
-endif()
+numprompt_toolchain_platform(windows)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${platform_processor})
 

@@ -9,6 +9,10 @@
 # is empty. numprompt_platform_of(SYSTEM PROCESSOR OUT) sets OUT to the
 # preset of the row for that system and processor, or to nothing.
 # numprompt_platforms(OUT) sets OUT to every preset, in the table's order.
+# numprompt_toolchain_platform(SYSTEM), in a toolchain file that builds for
+# SYSTEM on another machine, reads the row of NUMPROMPT_PLATFORM, which must
+# be one of SYSTEM's and not the build machine's own, or stops, naming the
+# presets it could be.
 set(numprompt_platforms_table "${CMAKE_CURRENT_LIST_DIR}/platforms.json")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${numprompt_platforms_table}")
 file(READ "${numprompt_platforms_table}" numprompt_platforms_json)
@@ -123,3 +127,25 @@ function(numprompt_platform_row preset out)
 	endforeach()
 	set(${out} "${fields}" PARENT_SCOPE)
 endfunction()
+
+macro(numprompt_toolchain_platform system)
+	# The compiler checks run in projects of their own, which get it from
+	# the toolchain file.
+	list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NUMPROMPT_PLATFORM)
+	if(NUMPROMPT_PLATFORM)
+		numprompt_platform("${NUMPROMPT_PLATFORM}")
+	endif()
+	if(NOT NUMPROMPT_PLATFORM OR NOT platform_system STREQUAL "${system}" OR platform_native)
+		numprompt_platforms(numprompt_presets)
+		set(numprompt_fitting "")
+		foreach(numprompt_preset IN LISTS numprompt_presets)
+			numprompt_platform("${numprompt_preset}")
+			if(platform_system STREQUAL "${system}" AND NOT platform_native)
+				list(APPEND numprompt_fitting "${numprompt_preset}")
+			endif()
+		endforeach()
+		list(JOIN numprompt_fitting ", " numprompt_fitting)
+		message(FATAL_ERROR
+			"NUMPROMPT_PLATFORM is '${NUMPROMPT_PLATFORM}': set it to one of ${numprompt_fitting}")
+	endif()
+endmacro()

@@ -13,22 +13,7 @@
 # -nostdlibinc drops the system folders, and the C++ headers and
 # wasi-libc's are given back by name (the compiler's own stay).
 include("${CMAKE_CURRENT_LIST_DIR}/platforms.cmake")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NUMPROMPT_PLATFORM)
-if(NUMPROMPT_PLATFORM)
-	numprompt_platform("${NUMPROMPT_PLATFORM}")
-endif()
-if(NOT NUMPROMPT_PLATFORM OR NOT platform_system STREQUAL "wasi")
-	numprompt_platforms(presets)
-	set(wasi "")
-	foreach(preset IN LISTS presets)
-		numprompt_platform("${preset}")
-		if(platform_system STREQUAL "wasi")
-			list(APPEND wasi "${preset}")
-		endif()
-	endforeach()
-	list(JOIN wasi ", " wasi)
-	message(FATAL_ERROR "NUMPROMPT_PLATFORM is '${NUMPROMPT_PLATFORM}': set it to one of ${wasi}")
-endif()
+numprompt_toolchain_platform(wasi)
 # CMake has no WASI of its own: cmake/Platform/WASI.cmake.
 list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
 set(CMAKE_SYSTEM_NAME WASI)
