@@ -83,11 +83,11 @@ def check(bundle, epoch, timestamp=None):
         fail(f"--authenticode: {bundle}: {reason}")
     if "PRIVATE KEY" not in keys.stdout:
         fail(f"--authenticode: {bundle} holds no private key")
-    leaf = openssl(["pkcs12", "-nokeys", "-clcerts"], bundle)
+    leaf, authorities = certificates(bundle)
     shown = subprocess.run(["openssl", "x509", "-noout", "-startdate", "-enddate", "-ext",
-                            "extendedKeyUsage"], input=leaf.stdout, capture_output=True,
+                            "extendedKeyUsage"], input="".join(leaf), capture_output=True,
                            text=True, check=False)
-    if leaf.returncode != 0 or shown.returncode != 0:
+    if not leaf or shown.returncode != 0:
         fail(f"--authenticode: {bundle} holds no certificate for its key")
     start, end = (x509_time(shown.stdout, field) for field in ("notBefore", "notAfter"))
     times = [(epoch, "the release's time", "(SOURCE_DATE_EPOCH), which its signatures carry")]
@@ -104,7 +104,7 @@ def check(bundle, epoch, timestamp=None):
     if "Code Signing" not in shown.stdout.partition("Extended Key Usage")[2]:
         fail(f"--authenticode: the certificate in {bundle} is not for code signing "
              "(its extended key usage names no Code Signing)")
-    chain = certificates(bundle)
+    chain = leaf + authorities
     with tempfile.TemporaryDirectory(prefix="numprompt-chain.") as tmp:
         tmp = pathlib.Path(tmp)
         roots = [c for c in chain if self_signed(c)]
@@ -127,11 +127,13 @@ def check(bundle, epoch, timestamp=None):
 
 
 def certificates(bundle):
-    """The bundle's certificates as PEM, the signing certificate first."""
-    text = openssl(["pkcs12", "-nokeys", "-clcerts"], bundle).stdout + \
-        openssl(["pkcs12", "-nokeys", "-cacerts"], bundle).stdout
-    return [m.group(0) + "\n" for m in re.finditer(
-        r"-----BEGIN CERTIFICATE-----\n[A-Za-z0-9+/=\n]*-----END CERTIFICATE-----", text)]
+    """The bundle's certificates as PEM: the signing certificate's (none
+    where the bundle holds no certificate for its key), and its chain's."""
+    def pem(kind):
+        return [m.group(0) + "\n" for m in re.finditer(
+            r"-----BEGIN CERTIFICATE-----\n[A-Za-z0-9+/=\n]*-----END CERTIFICATE-----",
+            openssl(["pkcs12", "-nokeys", kind], bundle).stdout)]
+    return pem("-clcerts")[:1], pem("-cacerts")
 
 
 def x509_time(shown, field):
@@ -211,7 +213,8 @@ def sign(bundle, epoch, files, timestamp=None):
 def main():
     ap = argparse.ArgumentParser()
     if sys.argv[1:2] == ["chain"] and len(sys.argv) == 3:
-        sys.stdout.write("".join(certificates(pathlib.Path(sys.argv[2]))))
+        leaf, authorities = certificates(pathlib.Path(sys.argv[2]))
+        sys.stdout.write("".join(leaf + authorities))
         return 0
     ap.add_argument("command", choices=("check", "sign"))
     ap.add_argument("--epoch", type=int, required=True)
