@@ -15,9 +15,10 @@ installed name. What the linker took from an archive (the GNU linker's
 path outside the build folder (--build), is code of others that the
 program embeds; a shared library is not. Where the platform's row
 (--platform) says its linker is lld (link_map), the map is lld's: each
-object or archive member that gave the program a section counts. Each such path is traced to the Debian package that
-installed it (dpkg -S, after following links), whose version, source
-package and copyright file come from dpkg-query. LIBRARIES below says what
+object or archive member that gave the program a section counts. Each
+such path is traced to the Debian package that installed it (dpkg -S,
+after following links), whose version, source package and copyright file
+come from dpkg-query. LIBRARIES below says what
 to call each package's code and the licence it declares; a package that
 is not in it stops the build, naming it.
 

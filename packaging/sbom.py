@@ -15,12 +15,13 @@ each library a program embeds: its name, Debian version, the Debian
 package it came from, its licence, which each of its linked objects'
 licences make up (a LicenseRef- with its text where SPDX has no
 identifier), and the copyright lines of the source files linked; and the
-source tarball
-numprompt-VERSION.tar.gz, by name, as what the packages are generated
-from. An archive that carries npm packages beside its programs (the WASI
-package's web page, whose build's packaging.json names their record,
-web/vendor.json) contains each, with its tarball's checksum and licence. Its SHA-256 is in SHA256SUMS, not here: the document made from the
-unpacked source tarball must be the same, and there the tarball is not.
+source tarball numprompt-VERSION.tar.gz, by name, as what the packages
+are generated from. An archive that carries npm packages beside its
+programs (the WASI package's web page, whose build's packaging.json names
+their record, web/vendor.json) contains each, with its tarball's checksum
+and licence. The source tarball's SHA-256 is in SHA256SUMS, not here: the
+document made from the unpacked source tarball must be the same, and
+there the tarball is not.
 
 The document is DIST/numprompt-VERSION.spdx.json; the same packages give
 the same bytes: no clock (the build's SOURCE_DATE_EPOCH) and no random
