@@ -4,13 +4,13 @@
 """Authenticode signatures of the Windows programs and installer, with a
 certificate and key that whoever makes the release supplies.
 
-usage: authenticode.py check --epoch EPOCH [--timestamp URL] P12
-       authenticode.py chain P12
-       authenticode.py sign --epoch EPOCH [--timestamp URL] P12 FILE...
+usage: authenticode.py check [--password-fd N] --epoch EPOCH [--timestamp URL] P12
+       authenticode.py chain [--password-fd N] P12
 
 P12 is a PKCS#12 bundle holding the signing certificate, its chain and its
-key; its password, if it has one, is in the environment variable
-NUMPROMPT_AUTHENTICODE_PASSWORD.
+key; its password, if it has one, is read from the file descriptor N (a
+pipe of packaging/release's), so that it is in no environment or command
+line. packaging/signing.py calls sign() with it.
 
 check: opens the bundle as the signing will (openssl) and checks what a
 verifier of the signatures will, so that the release stops before it
@@ -30,7 +30,7 @@ chain: prints the bundle's certificates, the signing certificate first,
 as PEM without openssl's bag attributes: what a verifier checks the
 signatures against.
 
-sign: signs each FILE in place with SHA-256 (Debian's osslsigncode), with
+sign(): signs each file in place with SHA-256 (Debian's osslsigncode), with
 the signing time EPOCH, the release's SOURCE_DATE_EPOCH: the same file,
 bundle and EPOCH give the same bytes with an RSA key (its PKCS#1 v1.5
 signatures are deterministic; ECDSA's are not). With --timestamp, each
@@ -39,8 +39,8 @@ stays valid once the certificate has expired; that differs from one
 signing to the next (the authority's time, the query's random nonce).
 Only options that osslsigncode 2.5 (Debian 12) has are used: sign,
 -pkcs12, -readpass, -h, -n, -time, -ts, -in, -out.
-The password goes to osslsigncode in a file of a private folder, never on
-a command line that other users of the machine could read.
+The password goes to osslsigncode in a file of a private folder (mode
+0600, removed at once), and to openssl on its standard input.
 """
 
 import argparse
@@ -54,7 +54,6 @@ import sys
 import tempfile
 import urllib.request
 
-PASSWORD = "NUMPROMPT_AUTHENTICODE_PASSWORD"
 # The program name a signature carries, shown by Windows' prompts.
 DESCRIPTION = "numprompt"
 
@@ -63,27 +62,27 @@ def fail(message):
     sys.exit(f"packaging/release: {message}")
 
 
-def openssl(args, bundle):
+def openssl(args, bundle, password):
     """openssl ARGS on the bundle, the password given on its standard input."""
     return subprocess.run(["openssl", *args, "-in", str(bundle), "-passin", "stdin"],
-                          input=os.environ.get(PASSWORD, "") + "\n", capture_output=True,
+                          input=(password or "") + "\n", capture_output=True,
                           text=True, check=False)
 
 
-def check(bundle, epoch, timestamp=None):
+def check(bundle, epoch, timestamp, password):
     if shutil.which("openssl") is None or shutil.which("osslsigncode") is None:
         fail("--authenticode needs openssl and osslsigncode (Debian packages openssl, "
              "osslsigncode)")
     if not os.access(bundle, os.R_OK) or not bundle.is_file():
         fail(f"--authenticode: cannot read the PKCS#12 file {bundle}")
-    keys = openssl(["pkcs12", "-nocerts", "-nodes"], bundle)
+    keys = openssl(["pkcs12", "-nocerts", "-nodes"], bundle, password)
     if keys.returncode != 0:
-        reason = ("wrong password (environment variable " + PASSWORD + ")"
+        reason = ("wrong password (environment variable NUMPROMPT_AUTHENTICODE_PASSWORD)"
                   if "password" in keys.stderr.lower() else "not a PKCS#12 file openssl can read")
         fail(f"--authenticode: {bundle}: {reason}")
     if "PRIVATE KEY" not in keys.stdout:
         fail(f"--authenticode: {bundle} holds no private key")
-    leaf, authorities = certificates(bundle)
+    leaf, authorities = certificates(bundle, password)
     shown = subprocess.run(["openssl", "x509", "-noout", "-startdate", "-enddate", "-ext",
                             "extendedKeyUsage"], input="".join(leaf), capture_output=True,
                            text=True, check=False)
@@ -126,13 +125,13 @@ def check(bundle, epoch, timestamp=None):
                      + (said[0].split(": ", 1)[-1] if said else "openssl verify fails"))
 
 
-def certificates(bundle):
+def certificates(bundle, password):
     """The bundle's certificates as PEM: the signing certificate's (none
     where the bundle holds no certificate for its key), and its chain's."""
     def pem(kind):
         return [m.group(0) + "\n" for m in re.finditer(
             r"-----BEGIN CERTIFICATE-----\n[A-Za-z0-9+/=\n]*-----END CERTIFICATE-----",
-            openssl(["pkcs12", "-nokeys", kind], bundle).stdout)]
+            openssl(["pkcs12", "-nokeys", kind], bundle, password).stdout)]
     return pem("-clcerts")[:1], pem("-cacerts")
 
 
@@ -187,19 +186,19 @@ def timestamp_time(url):
         return int(when.replace(tzinfo=datetime.timezone.utc).timestamp())
 
 
-def sign(bundle, epoch, files, timestamp=None):
+def sign(bundle, epoch, files, timestamp, password):
     with tempfile.TemporaryDirectory(prefix="numprompt-sign.") as private:
-        password = []
-        if os.environ.get(PASSWORD):
+        readpass = []
+        if password:
             path = pathlib.Path(private) / "password"
             fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
             with os.fdopen(fd, "w") as f:
-                f.write(os.environ[PASSWORD])
-            password = ["-readpass", str(path)]
+                f.write(password)
+            readpass = ["-readpass", str(path)]
         for file in files:
             signed = pathlib.Path(private) / "signed"
             stamp = ["-ts", timestamp] if timestamp else []
-            run = subprocess.run(["osslsigncode", "sign", "-pkcs12", str(bundle), *password,
+            run = subprocess.run(["osslsigncode", "sign", "-pkcs12", str(bundle), *readpass,
                                   "-h", "sha256", "-n", DESCRIPTION, "-time", str(epoch),
                                   *stamp, "-in", str(file), "-out", str(signed)],
                                  capture_output=True, text=True, check=False)
@@ -210,22 +209,30 @@ def sign(bundle, epoch, files, timestamp=None):
             signed.unlink()
 
 
+def read_password(fd):
+    """The password from the file descriptor fd (none: no password)."""
+    if fd is None:
+        return None
+    with os.fdopen(fd, "r") as f:
+        return f.read().removesuffix("\n")
+
+
 def main():
     ap = argparse.ArgumentParser()
-    if sys.argv[1:2] == ["chain"] and len(sys.argv) == 3:
-        leaf, authorities = certificates(pathlib.Path(sys.argv[2]))
-        sys.stdout.write("".join(leaf + authorities))
-        return 0
-    ap.add_argument("command", choices=("check", "sign"))
-    ap.add_argument("--epoch", type=int, required=True)
+    ap.add_argument("command", choices=("check", "chain"))
+    ap.add_argument("--password-fd", type=int)
+    ap.add_argument("--epoch", type=int)
     ap.add_argument("--timestamp")
     ap.add_argument("bundle", type=pathlib.Path)
-    ap.add_argument("files", nargs="*", type=pathlib.Path)
     opt = ap.parse_args()
-    if opt.command == "check":
-        check(opt.bundle, opt.epoch, opt.timestamp)
+    password = read_password(opt.password_fd)
+    if opt.command == "chain":
+        leaf, authorities = certificates(opt.bundle, password)
+        sys.stdout.write("".join(leaf + authorities))
+    elif opt.epoch is None:
+        ap.error("check needs --epoch")
     else:
-        sign(opt.bundle, opt.epoch, opt.files, opt.timestamp)
+        check(opt.bundle, opt.epoch, opt.timestamp, password)
     return 0
 
 

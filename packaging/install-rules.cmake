@@ -183,7 +183,14 @@ ${settings}  \"description\": ${description},
 }
 ")
 list(JOIN package_names ", " made)
-add_custom_target(packages ALL
+# packaging/release builds with this off: it packs each build itself, once
+# every build is done, and signs between pack.py's two steps.
+option(NUMPROMPT_PACK "Pack as the build's last step" ON)
+set(packages_all "")
+if(NUMPROMPT_PACK)
+	set(packages_all ALL)
+endif()
+add_custom_target(packages ${packages_all}
 	COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/pack.py"
 		"${PROJECT_BINARY_DIR}/packaging.json"
 	COMMENT "Packing ${made} in ${PROJECT_BINARY_DIR}/packages"

@@ -3,30 +3,34 @@
 # SPDX-License-Identifier: MIT
 """Makes a build's packages, each once, from what `cmake --install` stages.
 
-usage: pack.py PACKAGING.JSON
+usage: pack.py [stage | pack | record] PACKAGING.JSON
 
 PACKAGING.JSON (packaging/install-rules.cmake writes it) names the build,
 the formats, the package time (epoch: SOURCE_DATE_EPOCH, else the time of
-this run) and what the packages say. The steps, in order:
+this run) and what the packages say. The steps, in order (both, where no
+step is named: the build's last target runs them so):
 1. stage: `cmake --install --strip` of the components each format holds
    into BUILD/stage/ (made afresh): the archive's (programs and docs)
    under one folder named after the package, the .deb's (programs and
    debian) and the .rpm's (programs and docs) under usr/; where the
    archive holds the web page (WASI), the page's list of programs beside
    it;
-2. sign the staged Windows programs (Authenticode), when the release's
-   signing service is there to ask (packaging/signing.py), so that the
-   .zip and the .msi hold the same signed files;
-3. pack each format once into BUILD/packages/ (emptied first), each
+2. pack: each format once into BUILD/packages/ (emptied first), each
    written here as it is to stay, every member owned by root, sorted by
    name, folders 0755, files 0644 or 0755 as they are executable, every
    time the package time: the .tar.gz and .zip with Python's own modules,
    the .deb as dpkg-deb would lay it out (its Installed-Size counted from
    the files, as dpkg counts it), the .rpm with rpmbuild in a private
    folder of this step, the .msi with packaging/make_msi.py from the stage;
-4. sign the .msi (Authenticode) and the .rpm (OpenPGP), when asked.
-Nothing else is left: the private folders are removed however the step
-ends. The packages' tests read BUILD/packages/; the release collects it.
+3. record: the build's manifest, BUILD/manifest.json: the version, the
+   package time, the platform, the programs, and each package's file name,
+   size and SHA-256, as they are to ship.
+A signed release runs the steps apart, and signs between the first two
+and before the last (packaging/signing.py: the staged Windows programs, so that the .zip
+and the .msi hold the same signed files; then the .msi and the .rpm):
+nothing here sees a key. Nothing else is left: the private folders are
+removed however the step ends. The packages' tests read BUILD/packages/;
+the release collects it.
 """
 
 import gzip
@@ -46,8 +50,6 @@ import zipfile
 
 sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import signing  # noqa: E402  (packaging/signing.py: the release's signing service)
 
 # The components each format holds, and where they are staged: an archive
 # under its own folder, the system packages under usr/.
@@ -303,28 +305,30 @@ def write_msi(settings, top, epoch, out):
         fail("make_msi.py failed")
 
 
-def main():
-    settings = json.loads(pathlib.Path(sys.argv[1]).read_text())
-    epoch = int(settings["epoch"]) if settings["epoch"] else int(time.time())
+def stage_all(settings, epoch):
     build = pathlib.Path(settings["build"])
-    formats, notices = settings["formats"], settings["notices"]
-    sign = signing.Client(build)
-    staged, out = build / "stage", build / "packages"
-    for folder in (staged, out):
+    staged = build / "stage"
+    for folder in (staged, build / "packages"):
         shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir()
+    (build / "manifest.json").unlink(missing_ok=True)
+    staged.mkdir()
     archive = staged / "archive" / settings["stem"]
     stage(settings, "archive", archive, epoch)
     if settings["page_programs"]:
         write_page_programs(settings, archive)
-    if "deb" in formats:
-        stage(settings, "deb", staged / "deb" / "usr", epoch)
-    if "rpm" in formats:
-        stage(settings, "rpm", staged / "rpm" / "usr", epoch)
-    programs = sorted(archive.glob("bin/*.exe"))
-    if programs:
-        sign.authenticode(programs, f"{settings['stem']}.zip", top=archive)
-    for kind in formats:
+    for kind in ("deb", "rpm"):
+        if kind in settings["formats"]:
+            stage(settings, kind, staged / kind / "usr", epoch)
+
+
+def pack_all(settings, epoch):
+    build = pathlib.Path(settings["build"])
+    staged, out = build / "stage", build / "packages"
+    archive = staged / "archive" / settings["stem"]
+    notices = settings["notices"]
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir()
+    for kind in settings["formats"]:
         if kind == "tar.gz":
             write_tar_gz(archive, settings["stem"], epoch, out)
         elif kind == "zip":
@@ -337,15 +341,39 @@ def main():
             write_msi(settings, archive, epoch, out)
         else:
             fail(f"no such format {kind}")
-    for path in sorted(out.glob("*.msi")):
-        sign.authenticode([path], path.name)
-    for path in sorted(out.glob("*.rpm")):
-        sign.rpm(path)
     made = sorted(p.name for p in out.iterdir())
     if made != sorted(settings["packages"]):
         fail(f"made {made}, want {sorted(settings['packages'])}")
+
+
+def record(settings, epoch):
+    build = pathlib.Path(settings["build"])
+    listed = json.loads((build / "programs.json").read_text())
+    packages = []
+    for path in sorted((build / "packages").iterdir()):
+        data = path.read_bytes()
+        packages.append({"name": path.name, "size": len(data),
+                         "sha256": hashlib.sha256(data).hexdigest()})
+    manifest = {"version": settings["version"], "epoch": epoch,
+                "platform": settings["platform"],
+                "programs": [p["name"] for p in listed["programs"]], "packages": packages}
+    (build / "manifest.json").write_text(json.dumps(manifest, indent=1) + "\n")
+
+
+def main(argv):
+    steps = {"stage": stage_all, "pack": pack_all, "record": record}
+    if len(argv) == 2 and argv[0] in steps:
+        chosen = [steps[argv[0]]]
+    elif len(argv) == 1:
+        chosen = list(steps.values())
+    else:
+        sys.exit(__doc__.split("\n\n")[1])
+    settings = json.loads(pathlib.Path(argv[-1]).read_text())
+    epoch = int(settings["epoch"]) if settings["epoch"] else int(time.time())
+    for step in chosen:
+        step(settings, epoch)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

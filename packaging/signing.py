@@ -1,31 +1,31 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the numprompt authors
 # SPDX-License-Identifier: MIT
-"""The signing of a release: a service that packaging/release starts with
-the keys, which the package steps of its builds ask for each signature;
-and the release's file of detached signatures.
+"""The signing of a release, and its file of detached signatures.
 
-usage: signing.py serve SOCKET --epoch EPOCH [--authenticode P12]
-                  [--timestamp URL] [--gpg-key KEY] [--signatures FILE]
+usage: signing.py sign (programs | packages) BUILD --epoch EPOCH
+                  [--authenticode P12 [--password-fd N]] [--timestamp URL]
+                  [--gpg-key KEY] [--signatures FILE]
        signing.py check FILE
        signing.py keys FILE FOLDER
        signing.py collect --epoch EPOCH [--keys FOLDER] OUT BUILD...
+       signing.py verify SUMS BUILD...
 
-serve: answers on the UNIX socket SOCKET (made in a private folder of the
-release) until SIGTERM. The keys stay in it: no build, compiler or test
-sees them or the bundle's password (NUMPROMPT_AUTHENTICODE_PASSWORD, read
-here), and what it runs to sign is no part of the build's toolchain
-record. A request is one JSON line naming the files to sign in place:
-  {"kind": "authenticode", "files": [PATH...], "names": [NAME...],
-   "keep": FOLDER}   each with packaging/authenticode.py (with an RFC 3161
-                     timestamp from URL when given);
-  {"kind": "rpm", "files": [PATH], "names": [NAME], "keep": FOLDER}
-                     with rpmsign and the OpenPGP key;
-and the answer one JSON line, {"ok": true} or {"error": "..."}. With
---signatures FILE (a release's numprompt-VERSION-signatures.tar.gz), and
-no key, each signature is taken from it by name and attached instead.
-Every signature made or attached is kept, detached, as FOLDER/NAME, NAME
-being its name in a signatures file:
+sign: packaging/release runs it for each build between pack.py's steps,
+once every build is done and before any test runs, so that no compiler,
+build script or test is running while a key is open, and none is ever
+given a key, its path or the bundle's password. `programs` signs the
+staged Windows programs (BUILD/stage/, so that the .zip and the .msi hold
+the same signed files), with packaging/authenticode.py (with an RFC 3161
+timestamp from URL when given); `packages` signs each .msi of
+BUILD/packages/ the same way and each .rpm with rpmsign and the OpenPGP
+key KEY. The bundle's password, if any, is read from the file descriptor
+N (the release's pipe) and goes to osslsigncode alone, never through an
+environment or a command line. With --signatures FILE (a release's
+numprompt-VERSION-signatures.tar.gz, checked as `check` does) and no key,
+each signature is taken from it by name and attached instead. Every
+signature made or attached is kept, detached, as BUILD/signatures/NAME,
+NAME being its name in a signatures file:
   authenticode/PACKAGE/PATH.pem   a signature of the file PATH of the
                                   .zip PACKAGE (the .msi holds the same
                                   programs), or of the .msi PACKAGE itself
@@ -34,127 +34,43 @@ being its name in a signatures file:
   keys/openpgp.asc                the public OpenPGP key that signed
   keys/codesign.pem               the code-signing certificate chain
 The signatures' time is EPOCH, the release's package time.
-packaging/pack.py asks through Client, when the environment names the
-socket (NUMPROMPT_SIGNING); a build of one's own signs nothing.
 
-check: FILE must be a signatures file of this version's packages (the
-project's version, the platforms' package names); one line says why not.
+check: FILE must be a signatures file of this version's packages, and is
+checked before any member is read: only the names a signed release of
+the platforms writes (and the folders above them), each once, files no
+larger than 1 MiB, no link or other kind; one line names the first member
+that is not so.
 keys: the keys/ members of the signatures file FILE, into FOLDER.
 collect: OUT, the signatures file of the builds' BUILD/signatures/ folders
 and of the keys in FOLDER (openpgp.asc, codesign.pem, as keys/NAME), the
 same bytes for the same signatures (members sorted, owned by root, dated
 EPOCH).
+verify: each package of each build's manifest (BUILD/manifest.json,
+written when it was packed and signed) is in the SHA256SUMS file SUMS
+with the digest recorded then: what is signed after the tests signs what
+was made.
 """
 
 import argparse
 import json
 import os
 import pathlib
+import re
 import shutil
-import signal
-import socket
-import socketserver
 import subprocess
 import sys
 import tarfile
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
-PASSWORD = "NUMPROMPT_AUTHENTICODE_PASSWORD"
+TOP = HERE.parent
+KEYS = ("openpgp.asc", "codesign.pem")
+# A signature or a key is a few KiB: a member larger than this is not one.
+MEMBER_LIMIT = 1 << 20
 
 
 def fail(message):
-    sys.exit(f"pack.py: {message}")
-
-
-class Client:
-    """What pack.py asks the release's signing service for."""
-
-    def __init__(self, build):
-        self.socket = os.environ.get("NUMPROMPT_SIGNING", "")
-        self.keep = pathlib.Path(build) / "signatures"
-        shutil.rmtree(self.keep, ignore_errors=True)
-
-    def ask(self, kind, files, names):
-        if not self.socket:
-            return
-        request = {"kind": kind, "files": [str(f) for f in files], "names": names,
-                   "keep": str(self.keep)}
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.connect(self.socket)
-            s.sendall(json.dumps(request).encode() + b"\n")
-            answer = json.loads(s.makefile("rb").readline() or b'{"error": "no answer"}')
-        if "error" in answer:
-            fail(answer["error"])
-
-    def authenticode(self, files, package, top=None):
-        """Signs each file of the package (top: the folder the package's
-        paths are relative to; none: the package itself)."""
-        self.ask("authenticode", files,
-                 [f"authenticode/{package}/" + (f.relative_to(top).as_posix() if top else f.name)
-                  + ".pem" for f in files])
-
-    def rpm(self, path):
-        self.ask("rpm", [path], [f"rpm/{path.name}.sig"])
-
-
-class Signer:
-    """The service's side: signs with the keys, or attaches."""
-
-    def __init__(self, opt):
-        self.opt = opt
-        self.attached = read_signatures(opt.signatures) if opt.signatures else {}
-        # The bundle's password, for the Authenticode signing alone: rpmsign,
-        # gpg and the agent gpg may start never see it.
-        self.password = os.environ.pop(PASSWORD, None)
-
-    def handle(self, request):
-        keep = pathlib.Path(request["keep"])
-        files = [pathlib.Path(f) for f in request["files"]]
-        names = request["names"]
-        if self.attached:
-            for file, name in zip(files, names):
-                if name not in self.attached:
-                    raise ValueError(f"the signatures file has no {name}: it is not this build's")
-                if request["kind"] == "rpm":
-                    import rpm_signature
-                    try:
-                        file.write_bytes(rpm_signature.attach(file.read_bytes(),
-                                                              self.attached[name]))
-                    except ValueError as e:
-                        raise ValueError(f"the signatures file's {name} does not fit the "
-                                         f"{file.name} built here: {e}") from None
-                else:
-                    attach_authenticode(file, self.attached[name])
-                kept(keep, name, self.attached[name])
-            return
-        if request["kind"] == "authenticode" and self.opt.authenticode:
-            command = [sys.executable, str(HERE / "authenticode.py"), "sign", "--epoch",
-                       str(self.opt.epoch)]
-            if self.opt.timestamp:
-                command += ["--timestamp", self.opt.timestamp]
-            env = dict(os.environ, **({PASSWORD: self.password} if self.password else {}))
-            run = subprocess.run(command + [self.opt.authenticode, *map(str, files)],
-                                 capture_output=True, text=True, check=False, env=env)
-            if run.returncode != 0:
-                raise ValueError(f"could not sign {', '.join(f.name for f in files)}: "
-                                 + last_line(run))
-            for file, name in zip(files, names):
-                kept(keep, name, extract_authenticode(file))
-        elif request["kind"] == "rpm" and self.opt.gpg_key:
-            import rpm_signature
-            for file, name in zip(files, names):
-                gpg = shutil.which("gpg") or "gpg"
-                run = subprocess.run(
-                    ["rpmsign", "--addsign", "--define", f"_gpg_name {self.opt.gpg_key}",
-                     "--define", f"__gpg {gpg}", "--define",
-                     f"_gpg_sign_cmd_extra_args --faked-system-time {self.opt.epoch}! "
-                     "--digest-algo SHA256", str(file)],
-                    capture_output=True, text=True, check=False)
-                if run.returncode != 0:
-                    raise ValueError(f"rpmsign could not sign {file.name}: "
-                                     + last_line(run))
-                kept(keep, name, rpm_signature.signature_header(file.read_bytes()))
+    sys.exit(f"signing.py: {message}")
 
 
 def last_line(run):
@@ -168,26 +84,61 @@ def kept(folder, name, data):
     path.write_bytes(data)
 
 
-def serve(opt):
-    signer = Signer(opt)
+def to_sign(build, what):
+    """(file, name in a signatures file, kind) of what the step signs."""
+    settings = json.loads((build / "packaging.json").read_text())
+    if what == "programs":
+        zip_name = f"{settings['stem']}.zip"
+        top = build / "stage" / "archive" / settings["stem"]
+        return [(f, f"authenticode/{zip_name}/{f.relative_to(top).as_posix()}.pem",
+                 "authenticode") for f in sorted(top.glob("bin/*.exe"))]
+    out = build / "packages"
+    return ([(f, f"authenticode/{f.name}/{f.name}.pem", "authenticode")
+             for f in sorted(out.glob("*.msi"))]
+            + [(f, f"rpm/{f.name}.sig", "rpm") for f in sorted(out.glob("*.rpm"))])
 
-    class Handler(socketserver.StreamRequestHandler):
-        def handle(self):
-            try:
-                signer.handle(json.loads(self.rfile.readline()))
-                answer = {"ok": True}
-            except (ValueError, OSError, KeyError) as e:
-                answer = {"error": str(e)}
-            self.wfile.write(json.dumps(answer).encode() + b"\n")
 
-    server = socketserver.UnixStreamServer(opt.socket, Handler)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
-    try:
-        server.serve_forever()
-    finally:
-        server.server_close()
-        pathlib.Path(opt.socket).unlink(missing_ok=True)
+def sign(opt):
+    build = pathlib.Path(opt.build)
+    keep = build / "signatures"
+    files = to_sign(build, opt.what)
+    if opt.signatures:
+        attached = read_signatures(opt.signatures)
+        for file, name, kind in files:
+            if name not in attached:
+                fail(f"the signatures file has no {name}: it is not this build's")
+            if kind == "rpm":
+                import rpm_signature
+                try:
+                    file.write_bytes(rpm_signature.attach(file.read_bytes(), attached[name]))
+                except ValueError as e:
+                    fail(f"the signatures file's {name} does not fit the {file.name} "
+                         f"built here: {e}")
+            else:
+                attach_authenticode(file, attached[name])
+            kept(keep, name, attached[name])
+        return
+    windows = [(f, n) for f, n, kind in files if kind == "authenticode"]
+    if windows and opt.authenticode:
+        import authenticode
+        authenticode.sign(pathlib.Path(opt.authenticode), opt.epoch, [f for f, _ in windows],
+                          opt.timestamp, authenticode.read_password(opt.password_fd))
+        for file, name in windows:
+            kept(keep, name, extract_authenticode(file))
+    rpms = [(f, n) for f, n, kind in files if kind == "rpm"]
+    if rpms and opt.gpg_key:
+        import rpm_signature
+        gpg = shutil.which("gpg") or "gpg"
+        for file, name in rpms:
+            run = subprocess.run(
+                ["rpmsign", "--addsign", "--define", f"_gpg_name {opt.gpg_key}",
+                 "--define", f"__gpg {gpg}", "--define",
+                 f"_gpg_sign_cmd_extra_args --faked-system-time {opt.epoch}! "
+                 "--digest-algo SHA256", str(file)],
+                capture_output=True, text=True, check=False)
+            if run.returncode != 0:
+                fail(f"rpmsign could not sign {file.name}: " + last_line(run))
+            kept(keep, name, rpm_signature.signature_header(file.read_bytes()))
 
 
 def extract_authenticode(file):
@@ -198,7 +149,7 @@ def extract_authenticode(file):
         run = subprocess.run(["osslsigncode", "extract-signature", "-pem", "-in", str(file),
                               "-out", str(out)], capture_output=True, text=True, check=False)
         if run.returncode != 0:
-            raise ValueError(f"osslsigncode could not extract the signature of {file.name}")
+            fail(f"osslsigncode could not extract the signature of {file.name}")
         return out.read_bytes()
 
 
@@ -211,64 +162,90 @@ def attach_authenticode(file, signature):
     with tempfile.TemporaryDirectory(prefix="numprompt-sig.") as tmp:
         sig, out = pathlib.Path(tmp) / "signature.pem", pathlib.Path(tmp) / "signed"
         sig.write_bytes(signature)
-        run = subprocess.run(["osslsigncode", "attach-signature", "-sigin", str(sig),
-                              "-in", str(file), "-out", str(out)],
-                             capture_output=True, text=True, check=False)
+        subprocess.run(["osslsigncode", "attach-signature", "-sigin", str(sig),
+                        "-in", str(file), "-out", str(out)],
+                       capture_output=True, text=True, check=False)
         shown = subprocess.run(["osslsigncode", "verify", "-in", str(out)],
                                capture_output=True, text=True, check=False) \
             if out.is_file() else None
         if shown is None or "MISMATCH" in shown.stdout or "Calculated" not in shown.stdout:
-            raise ValueError(f"the signatures file's {file.name} signature does not fit the "
-                             f"{file.name} built here")
+            fail(f"the signatures file's {file.name} signature does not fit the "
+                 f"{file.name} built here")
         shutil.copyfile(out, file)
 
 
 def read_signatures(path):
-    """{name: bytes} of a signatures file's members."""
-    with tarfile.open(path) as t:
+    """{name: bytes} of a signatures file's members, once check() has
+    passed it (read whole only then)."""
+    with tarfile.open(path, "r:gz") as t:
         return {m.name.removeprefix("./"): t.extractfile(m).read()
                 for m in t.getmembers() if m.isfile()}
 
 
-def package_names(version):
-    """Every package file the platforms make at this version."""
-    sys.path.insert(0, str(HERE.parent / "cmake"))
+def project():
+    """The project's version and its programs, as CMakeLists.txt declares
+    them, for a check made before anything is configured."""
+    text = (TOP / "CMakeLists.txt").read_text()
+    version = re.search(r"\bproject\(\w+\s+VERSION\s+(\S+)", text).group(1)
+    return version, re.findall(r"^numprompt_program\((\w+)", text, re.M)
+
+
+def signature_names(version, programs):
+    """Every member name a signed release of the platforms writes."""
+    sys.path.insert(0, str(TOP / "cmake"))
     import platforms
-    names = set()
+    names = {f"keys/{key}" for key in KEYS}
     for row in platforms.platforms():
         stem = platforms.file_stem(row, version)
-        names |= {stem + ".zip", stem + ".msi", stem + ".tar.gz"}
-        names |= {n for n in (platforms.deb_name(row, version), platforms.rpm_name(row, version))
-                  if n}
+        if row["system"] == "windows":
+            names |= {f"authenticode/{stem}.zip/bin/{p}.exe.pem" for p in programs}
+            names.add(f"authenticode/{stem}.msi/{stem}.msi.pem")
+        rpm = platforms.rpm_name(row, version)
+        if rpm:
+            names.add(f"rpm/{rpm}.sig")
     return names
 
 
-def project_version():
-    import re
-    found = re.search(r"\bproject\(\w+\s+VERSION\s+(\S+)",
-                      (HERE.parent / "CMakeLists.txt").read_text())
-    return found.group(1)
-
-
-def check(path):
-    version = project_version()
-    try:
-        members = read_signatures(path)
-    except (OSError, tarfile.TarError) as e:
-        return f"--signatures: {path}: not a signatures file ({e})"
-    known = package_names(version)
-    # Each member is authenticode/PACKAGE/..., rpm/PACKAGE.sig or keys/NAME.
-    packages = {parts[1].removesuffix(".sig") if len(parts) > 1 else name
-                for name, parts in ((name, name.split("/")) for name in members)
-                if parts[0] != "keys"}
-    foreign = sorted(packages - known)
-    if not members or foreign:
-        return (f"--signatures: {path} holds no signature of numprompt {version}'s packages"
-                + (f" (it signs {', '.join(foreign)})" if foreign else ""))
+def member_problem(member, names, folders, seen, version):
+    """Why a member of a signatures file is not one a release writes, or None."""
+    name = member.name.removeprefix("./").rstrip("/") or "."
+    parts = name.split("/")
+    if member.name.startswith("/") or ".." in parts:
+        return "climbs out of the file's folder"
+    if name in seen:
+        return "is there twice"
+    seen.add(name)
+    if member.issym() or member.islnk():
+        return "is a link"
+    if member.isdir():
+        return None if name in folders else "is a folder a signed release does not write"
+    if not member.isfile():
+        return "is not a regular file"
+    if name not in names:
+        return f"is not a signature or key that a signed release of numprompt {version} writes"
+    if member.size > MEMBER_LIMIT:
+        return f"is {member.size} bytes, more than a signature's {MEMBER_LIMIT}"
     return None
 
 
-KEYS = ("openpgp.asc", "codesign.pem")
+def check(path):
+    version, programs = project()
+    names = signature_names(version, programs)
+    folders = {"."} | {"/".join(n.split("/")[:i]) for n in names for i in range(1, n.count("/") + 1)}
+    seen = set()
+    try:
+        # Each header as it comes, so that nothing past the first wrong one
+        # is read (a huge member's data is never reached).
+        with tarfile.open(path, "r:gz") as t:
+            for member in t:
+                problem = member_problem(member, names, folders, seen, version)
+                if problem:
+                    return f"--signatures: {path}: its member {member.name!r} {problem}"
+    except (OSError, tarfile.TarError, EOFError) as e:
+        return f"--signatures: {path}: not a signatures file ({e})"
+    if not seen - folders:
+        return f"--signatures: {path} holds no signature of numprompt {version}'s packages"
+    return None
 
 
 def keys(path, folder):
@@ -292,16 +269,37 @@ def collect(epoch, out, builds, keys_folder=None):
         pathlib.Path(out).write_bytes(pack.tar_bytes(top, epoch, "./"))
 
 
+def verify(sums, builds):
+    listed = {}
+    for line in pathlib.Path(sums).read_text().splitlines():
+        digest, _, name = line.partition("  ")
+        listed[name] = digest
+    problems = []
+    for build in builds:
+        manifest = json.loads((pathlib.Path(build) / "manifest.json").read_text())
+        for package in manifest["packages"]:
+            got = listed.get(package["name"])
+            if got != package["sha256"]:
+                problems.append(f"{package['name']} is "
+                                + (f"{got} in {pathlib.Path(sums).name}" if got else "not listed")
+                                + f", {package['sha256']} as {build} made it")
+    for problem in problems:
+        print(f"packaging/release: {problem}", file=sys.stderr)
+    return 1 if problems else 0
+
+
 def main(argv):
-    if argv[:1] == ["serve"]:
-        ap = argparse.ArgumentParser(prog="signing.py serve")
-        ap.add_argument("socket")
+    if argv[:1] == ["sign"]:
+        ap = argparse.ArgumentParser(prog="signing.py sign")
+        ap.add_argument("what", choices=("programs", "packages"))
+        ap.add_argument("build")
         ap.add_argument("--epoch", type=int, required=True)
         ap.add_argument("--authenticode")
+        ap.add_argument("--password-fd", type=int)
         ap.add_argument("--timestamp")
         ap.add_argument("--gpg-key")
         ap.add_argument("--signatures")
-        serve(ap.parse_args(argv[1:]))
+        sign(ap.parse_args(argv[1:]))
         return 0
     if argv[:1] == ["check"] and len(argv) == 2:
         problem = check(argv[1])
@@ -321,7 +319,9 @@ def main(argv):
         opt = ap.parse_args(argv[1:])
         collect(opt.epoch, opt.out, opt.builds, opt.keys)
         return 0
-    sys.exit(__doc__)
+    if argv[:1] == ["verify"] and len(argv) >= 3:
+        return verify(argv[1], argv[2:])
+    sys.exit(__doc__.split("\n\n")[1])
 
 
 if __name__ == "__main__":
