@@ -20,11 +20,12 @@ and never used is not named. A trace that does not end with its first
 process's exit was not written whole (a full disk): it stops the record,
 which would be short. To those are added
 the packages whose code the programs embed and those of each build's
-compiler and linker (from BUILD/notices/embedded.json,
-packaging/notices.py). Checksums-Md5, -Sha1 and -Sha256 list each
-package of DIST, as a .buildinfo lists what was built (not the source
-tarball, which a build from the unpacked tarball does not have);
-Architecture, the Debian architectures of its .deb packages.
+compiler and linker (what the notices found, packaging/notices.py).
+Checksums-Md5, -Sha1 and -Sha256 list each package the builds made, as a
+.buildinfo lists what was built (not the source tarball, which a build
+from the unpacked tarball does not have); Architecture, the Debian
+architectures of their .deb packages. All of it from each BUILD's
+manifest (manifest.json, packaging/pack.py record): no package is read.
 Environment holds LC_ALL, which the release sets, and each variable of
 HONOURED that is set (not empty), its value in double quotes with each
 backslash and double quote escaped by a backslash; a value with a line
@@ -38,7 +39,6 @@ something differs, 2 when the file cannot be read.
 """
 
 import argparse
-import hashlib
 import json
 import os
 import pathlib
@@ -183,15 +183,6 @@ def unquoted(value):
     return re.sub(r"\\(.)", r"\1", value)
 
 
-def deb_architectures(files):
-    arches = set()
-    for path in files:
-        if path.name.endswith(".deb"):
-            arches.add(subprocess.run(["dpkg-deb", "-f", str(path), "Architecture"],
-                                      capture_output=True, text=True, check=True).stdout.strip())
-    return sorted(arches)
-
-
 def write(opt):
     arch = build_architecture()
     versions = installed_packages()
@@ -205,24 +196,25 @@ def write(opt):
                 if package in versions:
                     depends[plain(package, arch)] = versions[package]
     version = None
+    made = {}
+    deb_architectures = set()
     for build in opt.builds:
-        record = json.loads((build / "notices/embedded.json").read_text())
-        version = record["version"]
+        manifest = json.loads((build / "manifest.json").read_text())
+        version = manifest["version"]
+        record = manifest["embedded"] or {"libraries": {}, "toolchain": {}}
         for entry in list(record["libraries"].values()) + list(record["toolchain"].values()):
             depends[plain(entry["id"], arch)] = entry["version"]
-    files = sorted(p for p in opt.dist.iterdir() if p.is_file() and p.name not in
-                   ("SHA256SUMS", "SHA256SUMS.asc", f"numprompt-{version}.tar.gz")
-                   and not p.name.endswith((".buildinfo", ".spdx.json", "-signatures.tar.gz")))
+        made.update((p["name"], p) for p in manifest["packages"])
+        if any(p["name"].endswith(".deb") for p in manifest["packages"]):
+            deb_architectures.add(manifest["deb_architecture"])
     out = ["Format: 1.0",
            "Source: numprompt",
            "Binary: numprompt",
-           f"Architecture: {' '.join(deb_architectures(files)) or 'all'}",
+           f"Architecture: {' '.join(sorted(deb_architectures)) or 'all'}",
            f"Version: {version}"]
-    data = {p.name: p.read_bytes() for p in files}
-    for field, algorithm in (("Md5", hashlib.md5), ("Sha1", hashlib.sha1),
-                             ("Sha256", hashlib.sha256)):
+    for field, key in (("Md5", "md5"), ("Sha1", "sha1"), ("Sha256", "sha256")):
         out.append(f"Checksums-{field}:")
-        out += [f" {algorithm(data[n]).hexdigest()} {len(data[n])} {n}" for n in sorted(data)]
+        out += [f" {made[n][key]} {made[n]['size']} {n}" for n in sorted(made)]
     out += ["Build-Origin: Debian",
             f"Build-Architecture: {arch}",
             "Environment:",

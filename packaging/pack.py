@@ -22,9 +22,13 @@ step is named: the build's last target runs them so):
    the .deb as dpkg-deb would lay it out (its Installed-Size counted from
    the files, as dpkg counts it), the .rpm with rpmbuild in a private
    folder of this step, the .msi with packaging/make_msi.py from the stage;
-3. record: the build's manifest, BUILD/manifest.json: the version, the
-   package time, the platform, the programs, and each package's file name,
-   size and SHA-256, as they are to ship.
+3. record: the build's manifest, BUILD/manifest.json, the one record of
+   what the build made, which the bill of materials, the toolchain record
+   and the release read instead of the packages: the version, the package
+   time, the platform, each program with the SHA-256 of its file as
+   shipped, each package's file name, size and digests (SHA-256, and the
+   MD5 and SHA-1 a toolchain record lists), the Debian architecture of its
+   .deb, and what the notices found embedded (notices/embedded.json).
 A signed release runs the steps apart, and signs between the first two
 and before the last (packaging/signing.py: the staged Windows programs, so that the .zip
 and the .msi hold the same signed files; then the .msi and the .rpm):
@@ -349,15 +353,27 @@ def pack_all(settings, epoch):
 def record(settings, epoch):
     build = pathlib.Path(settings["build"])
     listed = json.loads((build / "programs.json").read_text())
+    # The archive's stage is what the .tar.gz or .zip holds, signed.
+    shipped = build / "stage" / "archive" / settings["stem"] / "bin"
+    programs = [{"name": p["name"], "file": p["file"],
+                 "sha256": hashlib.sha256((shipped / p["file"]).read_bytes()).hexdigest()}
+                for p in listed["programs"]]
     packages = []
     for path in sorted((build / "packages").iterdir()):
         data = path.read_bytes()
         packages.append({"name": path.name, "size": len(data),
-                         "sha256": hashlib.sha256(data).hexdigest()})
+                         "sha256": hashlib.sha256(data).hexdigest(),
+                         "md5": hashlib.md5(data).hexdigest(),
+                         "sha1": hashlib.sha1(data).hexdigest()})
+    embedded = None
+    if settings["notices"]:
+        embedded = json.loads((pathlib.Path(settings["notices"]) / "embedded.json").read_text())
     manifest = {"version": settings["version"], "epoch": epoch,
                 "platform": settings["platform"],
-                "programs": [p["name"] for p in listed["programs"]], "packages": packages}
-    (build / "manifest.json").write_text(json.dumps(manifest, indent=1) + "\n")
+                "deb_architecture": settings["deb_architecture"] if "deb" in settings["formats"]
+                else None,
+                "programs": programs, "packages": packages, "embedded": embedded}
+    (build / "manifest.json").write_text(json.dumps(manifest, indent=1, sort_keys=True) + "\n")
 
 
 def main(argv):

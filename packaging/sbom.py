@@ -6,11 +6,14 @@
 usage: sbom.py --dist DIST BUILD...
 
 Each BUILD is a platform's build folder, after its package step: its
-packages/ (each of them must be in DIST, byte for byte), the notices
-record notices/embedded.json (packaging/notices.py) and packaging.json,
-whose SOURCE_DATE_EPOCH dates the document. It describes every package
-of DIST with its SHA-256; the programs each holds, with the SHA-256 of the
-program as shipped (read from the platform's archive, .tar.gz or .zip); and
+manifest (manifest.json, packaging/pack.py record), which names its
+packages, their SHA-256, its programs' as shipped and what the notices
+found embedded (packaging/notices.py), and whose SOURCE_DATE_EPOCH dates
+the document; and packaging.json, which names the npm packages an archive
+carries. No package is read here: tests/check_release.py unpacks those of
+DIST and compares them with the document. It describes every package with
+its SHA-256; the programs each holds, with the SHA-256 of the program as
+shipped; and
 each library a program embeds: its name, Debian version, the Debian
 package it came from, its licence, which each of its linked objects'
 licences make up (a LicenseRef- with its text where SPDX has no
@@ -36,9 +39,7 @@ import json
 import pathlib
 import re
 import sys
-import tarfile
 import urllib.parse
-import zipfile
 
 BASE = "https://example.invalid/numprompt"
 US = "Organization: the numprompt authors"
@@ -51,36 +52,6 @@ def sha256(data):
 def ident(*parts):
     """An SPDX identifier: letters, digits, '.' and '-' only."""
     return "SPDXRef-" + "-".join(re.sub(r"[^A-Za-z0-9.]+", "-", p).strip("-") for p in parts)
-
-
-def epoch_of(build):
-    """The package time of a build (packaging.json, from
-    cmake/source-date-epoch.cmake)."""
-    epoch = json.loads((build / "packaging.json").read_text())["epoch"]
-    if not epoch:
-        sys.exit(f"sbom.py: {build}/packaging.json has no SOURCE_DATE_EPOCH")
-    return int(epoch)
-
-
-def shipped_programs(archive, files):
-    """The bytes of each program file in a platform's archive (its bin/)."""
-    found = {}
-    if archive.name.endswith(".zip"):
-        with zipfile.ZipFile(archive) as z:
-            for name in z.namelist():
-                parts = name.split("/")
-                if parts[-2:-1] == ["bin"] and parts[-1] in files:
-                    found[parts[-1]] = z.read(name)
-    else:
-        with tarfile.open(archive) as t:
-            for member in t.getmembers():
-                parts = member.name.split("/")
-                if member.isfile() and parts[-2:-1] == ["bin"] and parts[-1] in files:
-                    found[parts[-1]] = t.extractfile(member).read()
-    missing = sorted(set(files) - set(found))
-    if missing:
-        sys.exit(f"sbom.py: {archive.name} holds no bin/{', bin/'.join(missing)}")
-    return found
 
 
 def purl(library):
@@ -151,9 +122,9 @@ def vendored_packages(build):
     return found
 
 
-def our_package(spdx_id, name, file_name, purpose, record, data=None, **more):
+def our_package(spdx_id, name, file_name, purpose, record, digest=None, **more):
     """One of the project's own: a package file of the release, a program
-    it holds, or the source tarball; with its SHA-256 where data is given.
+    it holds, or the source tarball; with its SHA-256 where given.
     The licence and the copyright holder are the notices record's."""
     package = {
         "SPDXID": spdx_id,
@@ -168,8 +139,8 @@ def our_package(spdx_id, name, file_name, purpose, record, data=None, **more):
         "copyrightText": record["copyright"],
         "primaryPackagePurpose": purpose,
     }
-    if data is not None:
-        package["checksums"] = [{"algorithm": "SHA256", "checksumValue": sha256(data)}]
+    if digest is not None:
+        package["checksums"] = [{"algorithm": "SHA256", "checksumValue": digest}]
     package.update(more)
     return package
 
@@ -182,20 +153,22 @@ def document(dist, builds):
     record = None
     dist_names = set()
     for build in builds:
-        record = json.loads((build / "notices/embedded.json").read_text())
+        manifest = json.loads((build / "manifest.json").read_text())
+        record = manifest["embedded"]
+        if record is None:
+            sys.exit(f"sbom.py: {build} was built without its notices")
         extracted.update(record["licence_texts"])
-        epochs.add(epoch_of(build))
-        made = sorted(p for p in (build / "packages").iterdir() if p.is_file())
-        for path in made:
-            if not (dist / path.name).is_file() or \
-                    (dist / path.name).read_bytes() != path.read_bytes():
-                sys.exit(f"sbom.py: {path} is not in {dist} as it is")
-        archives = [p for p in made if p.name.endswith((".tar.gz", ".zip"))]
+        epochs.add(manifest["epoch"])
+        made = manifest["packages"]
+        archives = [p["name"] for p in made if p["name"].endswith((".tar.gz", ".zip"))]
         if not archives:
-            sys.exit(f"sbom.py: {build}/packages holds no .tar.gz or .zip to read programs from")
-        platform = re.sub(r"^numprompt-[^-]+-|\.(tar\.gz|zip)$", "", archives[0].name)
+            sys.exit(f"sbom.py: {build} made no .tar.gz or .zip")
+        platform = re.sub(r"^numprompt-[^-]+-|\.(tar\.gz|zip)$", "", archives[0])
         files = {p["file"]: n for n, p in record["programs"].items()}
-        shipped = shipped_programs(archives[0], files)
+        shipped = {p["file"]: p["sha256"] for p in manifest["programs"]}
+        missing = sorted(set(files) - set(shipped))
+        if missing:
+            sys.exit(f"sbom.py: {build}'s manifest has no {', '.join(missing)}")
         program_ids = {}
         for file, name in sorted(files.items()):
             program_id = ident("Program", platform, name)
@@ -210,13 +183,14 @@ def document(dist, builds):
         vendored = vendored_packages(build)
         licence = " AND ".join([record["licence"]] + [f"({v['licenseConcluded']})"
                                                       for v in vendored])
-        for path in made:
-            spdx_id = ident("Package", path.name)
-            purpose = "ARCHIVE" if path.name.endswith((".tar.gz", ".zip")) else "INSTALL"
-            packages[spdx_id] = our_package(spdx_id, "numprompt", path.name, purpose, record,
-                                            path.read_bytes(), licenseConcluded=licence,
+        for made_package in made:
+            name = made_package["name"]
+            spdx_id = ident("Package", name)
+            purpose = "ARCHIVE" if name.endswith((".tar.gz", ".zip")) else "INSTALL"
+            packages[spdx_id] = our_package(spdx_id, "numprompt", name, purpose, record,
+                                            made_package["sha256"], licenseConcluded=licence,
                                             licenseDeclared=licence)
-            dist_names.add(path.name)
+            dist_names.add(name)
             relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", spdx_id))
             for program_id in program_ids.values():
                 relationships.append((spdx_id, "CONTAINS", program_id))

@@ -5,8 +5,8 @@
 
 usage: check_buildinfo.py
 
-Writes records of a build folder of its own, whose notices/embedded.json
-names no library, and checks that a trace cut short stops the
+Writes records of a build folder of its own, whose manifest names no
+package and whose notices no library, and checks that a trace cut short stops the
 record with one line, that an environment value with double quotes and
 backslashes is written as deb-buildinfo(5) says and read back the same,
 and which of several architectures' packages that own one file alike the
@@ -55,9 +55,10 @@ def main():
         tmp = pathlib.Path(tmp)
         dist, build = tmp / "dist", tmp / "build"
         dist.mkdir()
-        (build / "notices").mkdir(parents=True)
-        (build / "notices" / "embedded.json").write_text(json.dumps(
-            {"version": "1.0.0", "libraries": {}, "toolchain": {}}))
+        build.mkdir()
+        (build / "manifest.json").write_text(json.dumps(
+            {"version": "1.0.0", "packages": [], "deb_architecture": None,
+             "embedded": {"libraries": {}, "toolchain": {}}}))
         for name, text in (("whole", WHOLE), ("cut", CUT)):
             (tmp / name).write_text(text)
         env = dict(os.environ, CXXFLAGS='-DWHERE="C:\\\\x" -O2')
