@@ -114,7 +114,7 @@ MAX_NOTICES = 32 * 1024
 # page, its own module, the Node runner, the page's list of programs
 # (written by the package step) and the vendored WASI shim with its licence.
 PAGE = ["index.html", "numprompt.js", "run.mjs", "programs.json",
-        "vendor/browser_wasi_shim/dist/index.js", "vendor/browser_wasi_shim/LICENSE-MIT",
+        "vendor/browser_wasi_shim/dist/wasi.js", "vendor/browser_wasi_shim/LICENSE-MIT",
         "vendor/browser_wasi_shim/LICENSE-APACHE"]
 # Where the sandbox keeps its package database (Debian's rpm would put it
 # under the caller's home folder).

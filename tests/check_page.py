@@ -16,7 +16,9 @@ case table for that program whose input is one line that a text field
 holds, given through a pipe or a file, is typed and sent with Enter, and
 the run the page shows must have written exactly the row's standard
 output, nothing on standard error, and ended with the row's status. The
-page may be no wider than the window. A screenshot is saved in FILE.
+page may be no wider than the window, and may load no script module of
+which it runs nothing but the top level (the browser's own coverage counts
+each function's calls). A screenshot is saved in FILE.
 
 Every process started here (the driver, and the browser it starts, in the
 driver's process group) is stopped by its id, however the test ends.
@@ -89,6 +91,11 @@ class Driver:
     def on(self, method, path, body=None):
         return self.call(method, f"/session/{self.session}{path}", body)
 
+    def devtools(self, command, **params):
+        """A command of the browser's DevTools protocol, which the driver
+        passes on."""
+        return self.on("POST", "/goog/cdp/execute", {"cmd": command, "params": params})
+
     def script(self, code, *args):
         return self.on("POST", "/execute/sync", {"script": code, "args": list(args)})
 
@@ -143,6 +150,21 @@ def terminal_prompt(table, source):
     return None
 
 
+def idle_modules(coverage, origin):
+    """The script modules of origin the page loaded but runs nothing of
+    beyond their top level (which only defines and passes on names): from
+    the profiler's precise coverage, in which each function's first range
+    counts its calls and the top level is the nameless one at offset 0."""
+    idle = []
+    for script in coverage:
+        if not (script["url"].startswith(origin) and script["url"].endswith(".js")):
+            continue
+        if not any(f["ranges"][0]["count"] for f in script["functions"]
+                   if f["functionName"] or f["ranges"][0]["startOffset"]):
+            idle.append(script["url"].removeprefix(origin))
+    return idle
+
+
 LATEST = """const run = document.querySelector('#runs li');
 const part = (c) => run.querySelector(c) ? run.querySelector(c).textContent : '';
 return {stdout: part('.stdout'), stderr: part('.stderr'), status: part('.status')};"""
@@ -150,6 +172,8 @@ return {stdout: part('.stdout'), stderr: part('.stderr'), status: part('.status'
 
 def check_page(driver, url, programs, table, screenshot):
     problems = []
+    driver.devtools("Profiler.enable")
+    driver.devtools("Profiler.startPreciseCoverage", callCount=True, detailed=False)
     driver.on("POST", "/url", {"url": url})
     offered = driver.until("return [...document.querySelectorAll('#program option')]"
                            ".map(o => o.value)", what="the page's list of programs")
@@ -187,6 +211,9 @@ def check_page(driver, url, programs, table, screenshot):
                             "document.getElementById('failure').textContent")
     if failure:
         problems.append(f"the page says: {failure}")
+    coverage = driver.devtools("Profiler.takePreciseCoverage")["result"]
+    problems += [f"the page loads {m} and runs none of its functions"
+                 for m in idle_modules(coverage, url)]
     screenshot.parent.mkdir(parents=True, exist_ok=True)
     screenshot.write_bytes(base64.b64decode(driver.on("GET", "/screenshot")))
     print(f"{typed} rows typed into the page, {len(programs)} programs; screenshot {screenshot}")

@@ -9,8 +9,11 @@
 // input the typed line and then end of input, and shows what it wrote. The
 // prompt above the text field is the module's own: an instance run with a
 // standard input whose first read stops it has written its prompt by then.
-// Each module is compiled once.
-import { WASI, Fd, File, OpenFile } from "./vendor/browser_wasi_shim/dist/index.js";
+// Each module is compiled once. The shim's modules are imported one by one:
+// its index would load them all, its other file systems and tracer too.
+import WASI from "./vendor/browser_wasi_shim/dist/wasi.js";
+import { Fd } from "./vendor/browser_wasi_shim/dist/fd.js";
+import { File, OpenFile } from "./vendor/browser_wasi_shim/dist/fs_mem.js";
 
 const page = (id) => document.getElementById(id);
 const compiled = new Map();
