@@ -82,6 +82,8 @@ def main():
                 found += configure_problems(cmake, tree, tmp / "build", "source", named)
                 found += configure_problems(cmake, TOP, tmp / f"build{character}", "build", named)
             problems += [f"{character!r}: {p}" for p in found]
+            # (What a release that did not refuse made goes before the next.)
+            shutil.rmtree(tree / "build", ignore_errors=True)
         folder = tmp / TAKEN
         folder.mkdir()
         run = subprocess.run([cmake, "-P", str(TOP / "cmake/folder.cmake")], cwd=folder,
