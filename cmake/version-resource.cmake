@@ -16,9 +16,9 @@ function(add_version_resource program description)
 	set(object "${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc.obj")
 	configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
 	# windres runs its preprocessor through sh, with the input's name and
-	# the include folders unquoted in the command: the script goes in on
-	# standard input and needs no include folder of the build's, so no path
-	# reaches that shell.
+	# the include folders unquoted in the command: the resource script goes
+	# in on standard input and needs no include folder of the build's, so
+	# no path reaches that shell.
 	add_custom_command(OUTPUT "${object}"
 		COMMAND "${WINDRES}" --input-format=rc --output-format=coff -o "${object}" < "${rc}"
 		DEPENDS "${rc}"

@@ -184,8 +184,8 @@ def unpack(package, into, programs=NO_PROGRAMS):
     return into / name.removesuffix(".tar.gz"), man + [DOC + "README.md", DOC + "LICENSE"]
 
 
-# rpm reads a package's path as a pattern, with quotes and escapes (a `'`
-# in a folder's name ends its search), so rpm is run in the package's folder
+# rpm reads a package's path as a pattern, with quotes and escapes (it takes
+# a `'` in a folder's name out), so rpm is run in the package's folder
 # and given its name alone, which the build chose.
 def rpm_query(package, *query):
     return subprocess.run(["rpm", "-qp", *query, package.name], cwd=package.parent,
