@@ -12,7 +12,8 @@ set(CMAKE_SYSTEM_PROCESSOR ${platform_processor})
 
 set(triple ${platform_triplet})
 find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-posix ${triple}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${triple}-windres)
+# The resource compiler, for the version resource (cmake/version-resource.cmake).
+find_program(WINDRES NAMES ${triple}-windres REQUIRED)
 find_program(MINGW_OBJDUMP NAMES ${triple}-objdump)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})

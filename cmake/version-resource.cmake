@@ -13,7 +13,18 @@ function(add_version_resource program description)
 		return()
 	endif()
 	set(rc "${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc")
+	set(object "${CMAKE_CURRENT_BINARY_DIR}/${program}-version.rc.obj")
 	configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
-	target_sources(${program} PRIVATE "${rc}")
+	# windres runs its preprocessor through sh, with the input's name and
+	# the include folders unquoted in the command: the resource script goes
+	# in on standard input and needs no include folder of the build's, so
+	# no path reaches that shell.
+	add_custom_command(OUTPUT "${object}"
+		COMMAND "${WINDRES}" --input-format=rc --output-format=coff -o "${object}" < "${rc}"
+		DEPENDS "${rc}"
+		COMMENT "Compiling the version resource of ${program}"
+		VERBATIM)
+	set_source_files_properties("${object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+	target_sources(${program} PRIVATE "${object}")
 	set_target_properties(${program} PROPERTIES FILE_DESCRIPTION "${description}")
 endfunction()

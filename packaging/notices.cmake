@@ -36,9 +36,14 @@ if(NUMPROMPT_NOTICES)
 			"package database (configure with -DNUMPROMPT_NOTICES=OFF to build without them)")
 	endif()
 	file(MAKE_DIRECTORY "${notices_dir}")
+	# The link runs in the build folder of the folder that declares the
+	# program, so the map is named from there: CMake escapes a link option's
+	# `$` for Ninja twice, and a `$(...)` in the build folder's path would
+	# reach the shell as a command.
+	file(RELATIVE_PATH notices_map_dir "${CMAKE_CURRENT_BINARY_DIR}" "${notices_dir}")
 	set(notices_args "")
 	foreach(program IN LISTS notices_programs)
-		target_link_options(${program} PRIVATE "LINKER:-Map=${notices_dir}/${program}.map")
+		target_link_options(${program} PRIVATE "LINKER:-Map=${notices_map_dir}/${program}.map")
 		list(APPEND notices_args
 			"${program}=${program}${CMAKE_EXECUTABLE_SUFFIX}=${notices_dir}/${program}.map")
 	endforeach()

@@ -184,9 +184,12 @@ def unpack(package, into, programs=NO_PROGRAMS):
     return into / name.removesuffix(".tar.gz"), man + [DOC + "README.md", DOC + "LICENSE"]
 
 
+# rpm reads a package's path as a pattern, with quotes and escapes (it takes
+# a `'` in a folder's name out), so rpm is run in the package's folder
+# and given its name alone, which the build chose.
 def rpm_query(package, *query):
-    return subprocess.run(["rpm", "-qp", *query, str(package)], capture_output=True, text=True,
-                          check=True).stdout
+    return subprocess.run(["rpm", "-qp", *query, package.name], cwd=package.parent,
+                          capture_output=True, text=True, check=True).stdout
 
 
 def rpm_header_problems(package, embedded, programs):
@@ -252,7 +255,7 @@ def rpm_sandbox_problems(package, root, emulator, programs):
     the root folder at all."""
     def rpm(*args):
         run = subprocess.run(["rpm", "--root", str(root), "--define", f"_dbpath {RPM_DB}", *args],
-                             capture_output=True, text=True, check=False,
+                             cwd=package.parent, capture_output=True, text=True, check=False,
                              env=dict(os.environ, LC_ALL="C"))
         if run.returncode != 0 and RPM_NO_CHROOT in run.stderr:
             raise CannotChangeRoot(run.stderr.split(RPM_NO_CHROOT, 1)[1].splitlines()[0])
@@ -263,7 +266,7 @@ def rpm_sandbox_problems(package, root, emulator, programs):
     root.mkdir()
     # A package for another architecture installs too: its programs run
     # through the emulator.
-    problems = rpm("--initdb") or rpm("-i", "--nodeps", "--ignorearch", str(package))
+    problems = rpm("--initdb") or rpm("-i", "--nodeps", "--ignorearch", package.name)
     if problems:
         return problems
     problems += rpm("-V", "numprompt")
