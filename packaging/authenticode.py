@@ -4,7 +4,9 @@
 """Authenticode signatures of the Windows programs and installer, with a
 certificate and key that whoever makes the release supplies.
 
-usage: authenticode.py check [--password-fd N] --epoch EPOCH [--timestamp URL] P12
+usage: authenticode.py check [--password-fd N] --epoch EPOCH
+                             [--timestamp URL [--timestamp-chain FILE]
+                              [--timestamp-chain-out OUT]] P12
        authenticode.py chain [--password-fd N] P12
 
 P12 is a PKCS#12 bundle holding the signing certificate, its chain and its
@@ -24,7 +26,15 @@ is asked for one timestamp first (openssl ts makes the query): one that
 does not answer with a timestamp granted stops the release; and since a
 timestamp makes the certificate be checked at the moment it was stamped,
 the certificate and its chain must be valid at the time that timestamp
-gives as well.
+gives as well. That timestamp must also verify, as of its time, to a
+self-signed root of the authority, with the certificates its reply holds
+and those of FILE (--timestamp-chain, PEM: what the authority publishes
+of its chain): the authority's chain, from the certificate that signed
+the timestamp up to that root, is what a verifier needs once the
+code-signing certificate has expired, and check writes it to OUT (PEM,
+the authority's own certificate first). A reply whose certificates do not
+reach such a root, with FILE or without, stops the release with one line
+asking for --timestamp-chain.
 
 chain: prints the bundle's certificates, the signing certificate first,
 as PEM without openssl's bag attributes: what a verifier checks the
@@ -69,7 +79,7 @@ def openssl(args, bundle, password):
                           text=True, check=False)
 
 
-def check(bundle, epoch, timestamp, password):
+def check(bundle, epoch, timestamp, password, timestamp_chain=None, chain_out=None):
     if shutil.which("openssl") is None or shutil.which("osslsigncode") is None:
         fail("--authenticode needs openssl and osslsigncode (Debian packages openssl, "
              "osslsigncode)")
@@ -91,7 +101,9 @@ def check(bundle, epoch, timestamp, password):
     start, end = (x509_time(shown.stdout, field) for field in ("notBefore", "notAfter"))
     times = [(epoch, "the release's time", "(SOURCE_DATE_EPOCH), which its signatures carry")]
     if timestamp:
-        stamped = timestamp_time(timestamp)
+        stamped, authority_chain = timestamp_check(timestamp, timestamp_chain)
+        if chain_out:
+            pathlib.Path(chain_out).write_text("".join(authority_chain))
         times.append((stamped, f"the time {timestamp} stamps", "(it is checked as of then)"))
     for when, what, why in times:
         if start > when:
@@ -129,10 +141,14 @@ def certificates(bundle, password):
     """The bundle's certificates as PEM: the signing certificate's (none
     where the bundle holds no certificate for its key), and its chain's."""
     def pem(kind):
-        return [m.group(0) + "\n" for m in re.finditer(
-            r"-----BEGIN CERTIFICATE-----\n[A-Za-z0-9+/=\n]*-----END CERTIFICATE-----",
-            openssl(["pkcs12", "-nokeys", kind], bundle, password).stdout)]
+        return pem_certificates(openssl(["pkcs12", "-nokeys", kind], bundle, password).stdout)
     return pem("-clcerts")[:1], pem("-cacerts")
+
+
+def pem_certificates(text):
+    """Each PEM certificate of text, alone (no bag attributes or text)."""
+    return [m.group(0) + "\n" for m in re.finditer(
+        r"-----BEGIN CERTIFICATE-----\n[A-Za-z0-9+/=\n]*-----END CERTIFICATE-----", text)]
 
 
 def x509_time(shown, field):
@@ -143,11 +159,17 @@ def x509_time(shown, field):
     fail(f"--authenticode: the certificate shows no {field}")
 
 
-def self_signed(certificate):
-    names = subprocess.run(["openssl", "x509", "-noout", "-subject", "-issuer", "-nameopt",
+def names(certificate):
+    """(subject, issuer) of a PEM certificate, as RFC 2253 names."""
+    shown = subprocess.run(["openssl", "x509", "-noout", "-subject", "-issuer", "-nameopt",
                             "RFC2253"], input=certificate, capture_output=True, text=True,
                            check=False).stdout.splitlines()
-    return len(names) == 2 and names[0].partition("=")[2] == names[1].partition("=")[2]
+    return tuple(line.partition("=")[2] for line in shown) if len(shown) == 2 else (None, None)
+
+
+def self_signed(certificate):
+    subject, issuer = names(certificate)
+    return subject is not None and subject == issuer
 
 
 def stamp(epoch):
@@ -155,35 +177,98 @@ def stamp(epoch):
         "%Y-%m-%d %H:%M:%S UTC")
 
 
-def timestamp_time(url):
-    """The time the authority at URL stamps a query with now."""
+def timestamp_check(url, given):
+    """The time the authority at URL stamps a query with now, and its chain
+    (PEM, its own certificate first, its self-signed root last), with which
+    that timestamp verifies: from the certificates of the reply and of the
+    file given (None: the reply's alone)."""
     with tempfile.TemporaryDirectory(prefix="numprompt-tsa.") as tmp:
-        data, query = pathlib.Path(tmp) / "data", pathlib.Path(tmp) / "query.tsq"
-        data.write_bytes(b"numprompt\n")
-        subprocess.run(["openssl", "ts", "-query", "-data", str(data), "-sha256", "-cert",
-                        "-out", str(query)], check=True, capture_output=True)
-        request = urllib.request.Request(url, data=query.read_bytes(),
-                                         headers={"Content-Type": "application/timestamp-query"})
-        try:
-            with urllib.request.urlopen(request, timeout=30) as answer:
-                reply = answer.read()
-        except (OSError, ValueError) as e:
-            fail(f"--timestamp: the time-stamp authority {url} does not answer: "
-                 f"{getattr(e, 'reason', e)}")
-        (pathlib.Path(tmp) / "reply.tsr").write_bytes(reply)
-        shown = subprocess.run(["openssl", "ts", "-reply", "-in", str(pathlib.Path(tmp) /
-                                                                      "reply.tsr"), "-text"],
-                               capture_output=True, text=True, check=False)
-        if "Status: Granted." not in shown.stdout:
-            fail(f"--timestamp: the time-stamp authority {url} grants no timestamp")
-        # "Time stamp: Dec 24 10:00:00 2026 GMT", with a fraction of a
-        # second after the seconds when the authority gives one.
-        m = re.search(r"^Time stamp: (\w+ +\d+ \d+:\d+:\d+)(?:\.\d+)? (\d+) GMT$",
-                      shown.stdout, re.M)
-        if not m:
-            fail(f"--timestamp: the time-stamp authority {url} gives no time")
-        when = datetime.datetime.strptime(f"{m.group(1)} {m.group(2)}", "%b %d %H:%M:%S %Y")
-        return int(when.replace(tzinfo=datetime.timezone.utc).timestamp())
+        tmp = pathlib.Path(tmp)
+        when = timestamp_time(url, tmp)
+        token = tmp / "token.der"
+        subprocess.run(["openssl", "ts", "-reply", "-in", str(tmp / "reply.tsr"), "-token_out",
+                        "-out", str(token)], check=True, capture_output=True)
+        held = subprocess.run(["openssl", "pkcs7", "-inform", "DER", "-in", str(token),
+                               "-print_certs"], capture_output=True, text=True, check=False)
+        # The certificate that signed the timestamp, as the token names it
+        # (its chain is not checked here: openssl ts -verify does, below).
+        signer = tmp / "signer.pem"
+        subprocess.run(["openssl", "cms", "-verify", "-inform", "DER", "-in", str(token),
+                        "-noverify", "-signer", str(signer), "-out", os.devnull],
+                       capture_output=True, check=False)
+        pool = pem_certificates(held.stdout)
+        if given:
+            try:
+                text = pathlib.Path(given).read_text().replace("\r\n", "\n")
+            except (OSError, UnicodeDecodeError) as e:
+                fail(f"--timestamp-chain: cannot read {given}: {getattr(e, 'strerror', e)}")
+            if not pem_certificates(text):
+                fail(f"--timestamp-chain: {given} holds no PEM certificate")
+            pool += [c for c in pem_certificates(text) if c not in pool]
+        leaf = pem_certificates(signer.read_text()) if signer.is_file() else []
+        chain = issued_chain(leaf[:1], pool)
+        if chain and self_signed(chain[-1]):
+            (tmp / "root.pem").write_text(chain[-1])
+            (tmp / "chain.pem").write_text("".join(chain))
+            verified = subprocess.run(
+                ["openssl", "ts", "-verify", "-in", str(tmp / "reply.tsr"), "-queryfile",
+                 str(tmp / "query.tsq"), "-CAfile", str(tmp / "root.pem"), "-untrusted",
+                 str(tmp / "chain.pem"), "-attime", str(when)],
+                capture_output=True, text=True, check=False)
+            if verified.returncode == 0:
+                return when, chain
+            said = [line.rpartition("Verify error:")[2] for line in verified.stderr.splitlines()
+                    if "Verify error:" in line]
+            reason = ("reach a self-signed root that the timestamp does not verify to ("
+                      + (said[0] if said else "openssl ts -verify fails") + ")")
+        else:
+            reason = "reach no self-signed root"
+        fail(f"--timestamp: the certificates of the reply of {url}"
+             + (f" and of {given}" if given else "") + f" {reason}; give the authority's "
+             "chain up to its root with --timestamp-chain FILE")
+
+
+def issued_chain(start, pool):
+    """start's certificate, then its issuer from pool, and so on up to a
+    self-signed one or one whose issuer pool does not hold."""
+    chain = list(start)
+    while chain and not self_signed(chain[-1]) and len(chain) <= len(pool):
+        issuer = names(chain[-1])[1]
+        above = [c for c in pool if names(c)[0] == issuer and c not in chain]
+        if not above:
+            break
+        chain.append(above[0])
+    return chain
+
+
+def timestamp_time(url, tmp):
+    """The time the authority at URL stamps a query with now; the query
+    and its reply are left in tmp (query.tsq, reply.tsr)."""
+    data, query = tmp / "data", tmp / "query.tsq"
+    data.write_bytes(b"numprompt\n")
+    subprocess.run(["openssl", "ts", "-query", "-data", str(data), "-sha256", "-cert",
+                    "-out", str(query)], check=True, capture_output=True)
+    request = urllib.request.Request(url, data=query.read_bytes(),
+                                     headers={"Content-Type": "application/timestamp-query"})
+    try:
+        with urllib.request.urlopen(request, timeout=30) as answer:
+            reply = answer.read()
+    except (OSError, ValueError) as e:
+        fail(f"--timestamp: the time-stamp authority {url} does not answer: "
+             f"{getattr(e, 'reason', e)}")
+    (tmp / "reply.tsr").write_bytes(reply)
+    shown = subprocess.run(["openssl", "ts", "-reply", "-in", str(tmp / "reply.tsr"), "-text"],
+                           capture_output=True, text=True, check=False)
+    if "Status: Granted." not in shown.stdout:
+        fail(f"--timestamp: the time-stamp authority {url} grants no timestamp")
+    # "Time stamp: Dec 24 10:00:00 2026 GMT", with a fraction of a
+    # second after the seconds when the authority gives one.
+    m = re.search(r"^Time stamp: (\w+ +\d+ \d+:\d+:\d+)(?:\.\d+)? (\d+) GMT$",
+                  shown.stdout, re.M)
+    if not m:
+        fail(f"--timestamp: the time-stamp authority {url} gives no time")
+    when = datetime.datetime.strptime(f"{m.group(1)} {m.group(2)}", "%b %d %H:%M:%S %Y")
+    return int(when.replace(tzinfo=datetime.timezone.utc).timestamp())
 
 
 def sign(bundle, epoch, files, timestamp, password):
@@ -223,6 +308,8 @@ def main():
     ap.add_argument("--password-fd", type=int)
     ap.add_argument("--epoch", type=int)
     ap.add_argument("--timestamp")
+    ap.add_argument("--timestamp-chain")
+    ap.add_argument("--timestamp-chain-out")
     ap.add_argument("bundle", type=pathlib.Path)
     opt = ap.parse_args()
     password = read_password(opt.password_fd)
@@ -231,8 +318,11 @@ def main():
         sys.stdout.write("".join(leaf + authorities))
     elif opt.epoch is None:
         ap.error("check needs --epoch")
+    elif (opt.timestamp_chain or opt.timestamp_chain_out) and not opt.timestamp:
+        ap.error("--timestamp-chain and --timestamp-chain-out need --timestamp")
     else:
-        check(opt.bundle, opt.epoch, opt.timestamp, password)
+        check(opt.bundle, opt.epoch, opt.timestamp, password, opt.timestamp_chain,
+              opt.timestamp_chain_out)
     return 0
 
 

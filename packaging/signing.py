@@ -33,6 +33,8 @@ NAME being its name in a signatures file:
   rpm/PACKAGE.sig                 the signature header of the .rpm PACKAGE
   keys/openpgp.asc                the public OpenPGP key that signed
   keys/codesign.pem               the code-signing certificate chain
+  keys/timestamp.pem              the time-stamp authority's certificate
+                                  chain, when timestamped
 The signatures' time is EPOCH, the release's package time.
 
 check: FILE must be a signatures file of this version's packages, and is
@@ -42,7 +44,7 @@ larger than 1 MiB, no link or other kind; one line names the first member
 that is not so.
 keys: the keys/ members of the signatures file FILE, into FOLDER.
 collect: OUT, the signatures file of the builds' BUILD/signatures/ folders
-and of the keys in FOLDER (openpgp.asc, codesign.pem, as keys/NAME), the
+and of the keys in FOLDER (those of KEYS, as keys/NAME), the
 same bytes for the same signatures (members sorted, owned by root, dated
 EPOCH).
 verify: each package of each build's manifest (BUILD/manifest.json,
@@ -64,7 +66,7 @@ import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 TOP = HERE.parent
-KEYS = ("openpgp.asc", "codesign.pem")
+KEYS = ("openpgp.asc", "codesign.pem", "timestamp.pem")
 # A signature or a key is a few KiB: a member larger than this is not one.
 MEMBER_LIMIT = 1 << 20
 

@@ -9,17 +9,20 @@ usage: check_signatures.py [--timestamped] DIST KEYS
 KEYS is a folder of .ci/make-throwaway-keys: the public OpenPGP key
 openpgp.asc, the code-signing certificate codesign.pem, the trust anchor,
 and the time-stamp authority's certificate tsa.pem. The release's own
-copies of the two public keys (DIST/numprompt-VERSION-openpgp.asc and
--codesign.pem) must be those keys, as one who got them from the signer
-would compare; the signatures are checked with the release's copies, each
-with the file as released and with a copy that has one byte flipped:
+copies of the public keys (DIST/numprompt-VERSION-openpgp.asc,
+-codesign.pem and, with --timestamped, the authority's chain
+-timestamp.pem, whose root must be tsa.pem) must be those keys, as one who
+got them from the signer would compare; the signatures are checked with
+the release's copies, each with the file as released and with a copy that
+has one byte flipped:
 - SHA256SUMS.asc against SHA256SUMS, with gpg in an empty keyring that
   holds only the public key;
 - each .rpm with rpm -K, the public key imported into an empty rpm
   database;
 - each .msi, every .exe in each .zip and every .exe the .msi holds, with
   osslsigncode verify; with --timestamped, its timestamp too (against
-  tsa.pem: verify's status does not show it, its output does), and the
+  the release's -timestamp.pem: verify's status does not show it, its
+  output does), and the
   signature again as of a day after the certificate expired, which only
   the timestamp keeps valid.
 """
@@ -65,9 +68,14 @@ def main():
     problems = []
     checked = 0
     released = {}
-    for name in ("openpgp.asc", "codesign.pem"):
+    # Each key the release ships, and the signer's own of it, used in its
+    # place where the release has none (and then reported).
+    own = {"openpgp.asc": "openpgp.asc", "codesign.pem": "codesign.pem"}
+    if timestamped:
+        own["timestamp.pem"] = "tsa.pem"
+    for name, signers in own.items():
         found = sorted(dist.glob(f"numprompt-*-{name}"))
-        released[name] = found[0] if found else keys / name
+        released[name] = found[0] if found else keys / signers
         if not found:
             problems.append(f"no numprompt-VERSION-{name} in {dist}")
     with tempfile.TemporaryDirectory() as tmp:
@@ -84,6 +92,10 @@ def main():
             problems.append(f"{released['openpgp.asc'].name} is not the signer's OpenPGP key")
         if released["codesign.pem"].read_bytes() != (keys / "codesign.pem").read_bytes():
             problems.append(f"{released['codesign.pem'].name} is not the signer's certificate")
+        if timestamped and not released["timestamp.pem"].read_text().endswith(
+                (keys / "tsa.pem").read_text()):
+            problems.append(f"{released['timestamp.pem'].name} does not end with the "
+                            "authority's root, tsa.pem")
         run(gpg + ["--import", str(released["openpgp.asc"])])
         database = tmp / "rpmdb"
         database.mkdir()
@@ -102,7 +114,7 @@ def main():
 
         verify = ["osslsigncode", "verify", "-CAfile", anchor]
         if timestamped:
-            verify += ["-TSA-CAfile", str(keys / "tsa.pem")]
+            verify += ["-TSA-CAfile", str(released["timestamp.pem"])]
         later = str(not_after(keys / "codesign.pem") + 86400)
 
         def authenticode_ok(path):
