@@ -55,7 +55,6 @@ was made.
 
 import argparse
 import json
-import os
 import pathlib
 import re
 import shutil
