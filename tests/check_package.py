@@ -446,8 +446,9 @@ def notices_problems(package, top, notices_file, embedded, limit):
     and version in NOTICES, its licence in the heading, and each object
     linked from it: its source file under its licence (a library under one
     licence: the object named, and its copyright file's statement of that
-    licence), never an object without its source; and the text of each
-    licence. On Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
+    licence), never an object without its source, an object of STATED
+    under the licence its file states; and the text of each licence. On
+    Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
     is at most limit bytes, where one is given. In a .deb, each library's
     stanza in the copyright file, each licence in its header and in a
     paragraph of its own with the licence's text, its source in
