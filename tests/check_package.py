@@ -37,11 +37,11 @@ nothing to say, but what the package's own overrides cover; --rpmlint
 likewise checks only the RPM package and requires rpmlint, with the
 project's CONFIG, to report nothing, and every licence and exception its
 License names to be in CONFIG's lists (where it has a WITH, rpmlint itself
-reads only the licence before the first one and its exception); --rpm-install installs only the RPM
-package into an empty root folder, verifies it, runs the programs there
-and removes it again (skipped, exit status 77, where rpm cannot change
-root: an ordinary user where user namespaces are not allowed, or in a
-chroot).
+reads only the licence before the first one and its exception);
+--rpm-install installs only the RPM package into an empty root folder,
+verifies it, runs the programs there and removes it again (skipped, exit
+status 77, where rpm cannot change root: an ordinary user where user
+namespaces are not allowed, or in a chroot).
 """
 
 import argparse
