@@ -15,6 +15,12 @@ set(package_contact
 set(package_summary "small console programs that ask for one whole number")
 set(rpm_release 1)
 find_package(Python3 3.8 REQUIRED COMPONENTS Interpreter)
+# The record of the npm packages the WASI package's web page vendors, which
+# its notices name and the bill of materials lists.
+set(vendored "")
+if(WASI)
+	set(vendored "${PROJECT_SOURCE_DIR}/web/vendor.json")
+endif()
 include(packaging/notices.cmake)
 
 # The formats this build packs (packaging/pack.py makes each): an archive
@@ -161,10 +167,8 @@ package_setting(path_program "${first_program}${CMAKE_EXECUTABLE_SUFFIX}")
 # The web page's list of programs, which the package step writes beside it,
 # and the record of the npm packages it vendors, for the bill of materials.
 set(page_programs "")
-set(vendored "")
 if(WASI)
 	set(page_programs programs.json)
-	set(vendored "${PROJECT_SOURCE_DIR}/web/vendor.json")
 endif()
 package_setting(page_programs "${page_programs}")
 package_setting(vendored "${vendored}")

@@ -4,7 +4,8 @@
 # (packaging/notices.py says how): each program's link writes its map to
 # notices/PROGRAM.map, and once all are linked notices.py writes the
 # NOTICES file that every package carries beside the licence (NOTICES.txt,
-# with CR LF line endings, for Windows), the Debian
+# with CR LF line endings, for Windows; the WASI package's names the npm
+# packages its web page carries too), the Debian
 # package's copyright file and control fields, the RPM package's licence
 # and bundled libraries (read by packaging/pack.py) and
 # notices/embedded.json, which the package test and the release read.
@@ -67,14 +68,20 @@ if(NUMPROMPT_NOTICES)
 	if(NUMPROMPT_PLATFORM)
 		set(notices_platform "--platform=${NUMPROMPT_PLATFORM}")
 	endif()
+	# The npm packages the package carries beside the programs
+	# (packaging/install-rules.cmake's vendored), which NOTICES names too.
+	set(notices_vendored "")
+	if(vendored)
+		set(notices_vendored "--vendored=${vendored}")
+	endif()
 	add_custom_command(OUTPUT ${notices_outputs}
 		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
 			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${package_contact}"
 			--sources "${NUMPROMPT_DEBIAN_SOURCES}" ${notices_windows}
-			${notices_platform} ${notices_tools} ${notices_args}
+			${notices_platform} ${notices_vendored} ${notices_tools} ${notices_args}
 		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"
-			"${PROJECT_SOURCE_DIR}/LICENSE"
+			"${PROJECT_SOURCE_DIR}/LICENSE" ${vendored}
 		COMMENT "Finding what the programs embed, for the notices"
 		VERBATIM)
 	add_custom_target(notices ALL DEPENDS ${notices_outputs})

@@ -6,7 +6,7 @@ writes the notices the packages carry for it.
 
 usage: notices.py --out DIR --version V --licence LICENSE --contact C
                   --sources CACHE [--build DIR] [--windows] [--platform PRESET]
-                  [--tool PATH]... PROGRAM=FILE=MAP...
+                  [--vendored VENDOR.JSON] [--tool PATH]... PROGRAM=FILE=MAP...
        notices.py fetch CACHE
 
 Each MAP is the linker's map of one program (-Map), and FILE the program's
@@ -28,17 +28,24 @@ checked against the SHA-256 SOURCES records): the file its debug
 information names (the compilation unit's path), or else the one the
 library's own build rule made it from (TRACERS). The Files paragraph of
 the package's machine-readable copyright file that matches that file gives
-its copyright lines and licence. An object whose source cannot be found
-stops the build, naming it. Only where Debian's copyright file gives the
-whole library one licence (GCC's runtime: LIBRARIES' whole) are its
-objects under that licence without their sources. A library's licence is
-the conjunction of its objects'.
+its copyright lines and licence, but where the source states another
+(STATED: wasi-libc's own files, by its LICENSE; MinGW-w64's files that say
+they are in the public domain). An object whose source cannot be found
+stops the build, naming it. libgcc's objects are traced by a record of
+them instead (LIBGCC_RECORD), each to its file in gcc's source with the
+licence that file states: its soft-float files' is not the one GCC's
+copyright file gives the whole library. Only where Debian's copyright file
+gives the whole library one licence and nothing records its objects
+(libstdc++, glibc: LIBRARIES' whole) are they under that licence without
+their sources. A library's licence is the conjunction of its objects'.
 
 Written into DIR:
   NOTICES         for each embedded library: where it came from, its
                   licence, and the source files of the objects linked with
                   their copyright lines and licence (or, for a library
                   under one licence, the copyright file's statement of it);
+                  then, with --vendored (web/vendor.json), the npm
+                  packages the web page carries, with their licences;
                   then the text of each licence that applies, once.
                   With --windows it is NOTICES.txt, with CR LF line endings
   copyright       the Debian package's copyright file, machine-readable
@@ -87,6 +94,108 @@ GCC_EXCEPTION = (r"^GCC RUNTIME LIBRARY EXCEPTION$.*?"
 GLIBC_WHOLE = [r"^\* Most of the GNU C library is under the following copyright:$.*?"
                r"(?=^  On Debian systems)"]
 
+# libgcc's objects as the programs link them. GCC's copyright file gives the
+# whole of libgcc the runtime exception's licence, but the soft-float
+# routines linked where long double is a 128-bit float without hardware
+# for it (64-bit ARM and RISC-V), libgcc/soft-fp/*.c, say otherwise: the
+# LGPL 2.1 or later, with an exception that gives unlimited permission to
+# link the compiled file. libgcc.a carries no debug information, so its
+# members name no source; tracing them by libgcc's build rules, as musl's
+# are, would need gcc's source, 83 MB (Debian's gcc-12: the source packages
+# of the cross and MinGW-w64 compilers hold none of it), fetched by every
+# first build. So this is a record instead: for each Debian package of
+# libgcc LIBGCC_VERSION that a platform links, each object the programs
+# take from it ("libgcc.a(MEMBER)", or the start file) with the file of
+# gcc's source that libgcc's build compiles it from (libgcc/Makefile.in
+# with the target's config/*/t-* fragments: LIB1ASMFUNCS from LIB1ASMSRC,
+# lib2funcs and LIB2_DIVMOD_FUNCS from libgcc2.c, soft-fp's and LIB2ADD's
+# files by name); and for each of those files the copyright line and
+# licence its head states, as read in gcc-12 12.2.0-14+deb12u1 (Debian's
+# patches change none of them). It is exact: an object the record lacks
+# for its package, or a libgcc of another version, stops the build (read
+# the object's source in gcc's, and add it); an object whose debug
+# information names its source must name the recorded file.
+LIBGCC_VERSION = "12.2.0"
+GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
+SOFT_FP = "LGPL-2.1-or-later WITH LicenseRef-gcc-soft-fp-exception"
+# The exception, as each soft-fp file states it after granting the LGPL. It
+# lifts the LGPL's conditions on the programs the file is linked into, so
+# NOTICES carries its text and says where the LGPL's is.
+SOFT_FP_EXCEPTION = """\
+In addition to the permissions in the GNU Lesser General Public
+License, the Free Software Foundation gives you unlimited
+permission to link the compiled version of this file into
+combinations with other programs, and to distribute those
+combinations without any restriction coming from the use of this
+file.  (The Lesser General Public License restrictions do apply in
+other respects; for example, they cover modification of the file,
+and distribution when not linked into a combine executable.)"""
+SOFT_FP_FILES = ["addtf3", "eqtf2", "extenddftf2", "fixtfsi", "fixunstfsi", "floatsitf",
+                 "floatunsitf", "multf3", "subtf3"]
+FSF = "Free Software Foundation, Inc."
+LIBGCC_SOURCES = {
+    "libgcc/crtstuff.c": (f"1991-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/libgcc2.c": (f"1989-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/aarch64/sfp-exceptions.c": (f"2012-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/arm/lib1funcs.S": (f"1995-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/arm/libunwind.S": (f"2003-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/arm/pr-support.c": (f"2004-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/arm/unwind-arm.c": (f"2004-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/i386/cygming-crtbegin.c": (f"2007-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/i386/cygming-crtend.c": (f"2007-2022 {FSF}", GCC_RUNTIME),
+    "libgcc/config/i386/cygwin.S": (f"1996-2022 {FSF}", GCC_RUNTIME),
+    **{f"libgcc/soft-fp/{name}.c": (f"1997-2019 {FSF}", SOFT_FP) for name in SOFT_FP_FILES},
+}
+LIBGCC_TEXTS = {SOFT_FP: (SOFT_FP_EXCEPTION, "each soft-fp file of libgcc",
+                          {"LGPL-2.1": "https://www.gnu.org/licenses/old-licenses/lgpl-2.1.txt"})}
+# The texts of the exceptions named by a LicenseRef- after WITH, for the
+# bill of materials.
+EXCEPTION_TEXTS = {"LicenseRef-gcc-soft-fp-exception": SOFT_FP_EXCEPTION}
+
+
+def members(archive, source, *names):
+    return {f"{archive}({name}.o)": source for name in names}
+
+
+LINUX_START = {"crtbeginS.o": "libgcc/crtstuff.c", "crtendS.o": "libgcc/crtstuff.c"}
+SOFT_FP_MEMBERS = {f"libgcc.a({name}.o)": f"libgcc/soft-fp/{name}.c" for name in SOFT_FP_FILES}
+# 32-bit ARM: division by lib1funcs.S (arm/t-elf, t-bpabi, t-linux-eabi), and
+# the unwinder that musl's libc.a calls, in libgcc_eh.a (LIB2ADDEH).
+ARM = dict(LINUX_START,
+           **members("libgcc.a", "libgcc/config/arm/lib1funcs.S",
+                     "_aeabi_uldivmod", "_divsi3", "_dvmd_lnx", "_udivsi3"),
+           **members("libgcc.a", "libgcc/libgcc2.c", "_udivmoddi4"),
+           **members("libgcc_eh.a", "libgcc/config/arm/libunwind.S", "libunwind"),
+           **members("libgcc_eh.a", "libgcc/config/arm/pr-support.c", "pr-support"),
+           **members("libgcc_eh.a", "libgcc/config/arm/unwind-arm.c", "unwind-arm"))
+MINGW = {"crtbegin.o": "libgcc/config/i386/cygming-crtbegin.c",
+         "crtend.o": "libgcc/config/i386/cygming-crtend.c",
+         **members("libgcc.a", "libgcc/config/i386/cygwin.S", "_chkstk_ms"),
+         **members("libgcc.a", "libgcc/libgcc2.c", "_ctors")}
+LIBGCC_RECORD = {
+    "libgcc-12-dev": LINUX_START,
+    "libgcc-12-dev-arm64-cross": dict(
+        LINUX_START, **SOFT_FP_MEMBERS,
+        **members("libgcc.a", "libgcc/config/aarch64/sfp-exceptions.c", "sfp-exceptions")),
+    "libgcc-12-dev-armhf-cross": ARM,
+    # ARMv5TE has no floating-point unit: double arithmetic by lib1funcs.S too.
+    "libgcc-12-dev-armel-cross": dict(ARM, **members(
+        "libgcc.a", "libgcc/config/arm/lib1funcs.S", "_arm_addsubdf3", "_arm_cmpdf2",
+        "_arm_fixdfsi", "_arm_fixunsdfsi", "_arm_muldf3")),
+    "libgcc-12-dev-i386-cross": dict(LINUX_START, **members(
+        "libgcc.a", "libgcc/libgcc2.c", "_udivdi3", "_udivmoddi4")),
+    "libgcc-12-dev-ppc64el-cross": LINUX_START,
+    "libgcc-12-dev-s390x-cross": LINUX_START,
+    "libgcc-12-dev-riscv64-cross": dict(
+        LINUX_START, **SOFT_FP_MEMBERS,
+        **members("libgcc.a", "libgcc/libgcc2.c", "_clz", "_clzsi2")),
+    "gcc-mingw-w64-x86-64-posix": MINGW,
+    "gcc-mingw-w64-i686-posix": MINGW,
+}
+
+# What wasi-libc's LICENSE gives the project's own files (STATED).
+WASI_OWN = "Apache-2.0 WITH LLVM-exception OR Apache-2.0 OR MIT"
+
 # The Debian packages whose code a program may embed, by package name
 # (without architecture): the library's own name, its declared licence (an
 # SPDX expression), whether that licence needs the source kept available (then
@@ -106,6 +215,12 @@ GLIBC_WHOLE = [r"^\* Most of the GNU C library is under the following copyright:
 #   copies  files that Debian's build copies into the source tree before the
 #           library's own build reads it: {where the build finds it: the
 #           file in Debian's source package}.
+#   stated  where some of the library's files state a licence other than
+#           its copyright file gives them: the rule that reads it from the
+#           source tree (STATED), and what NOTICES says of it.
+#   record  for libgcc: its objects traced by LIBGCC_RECORD, not by its
+#           source package, each to its source file and the licence that
+#           file states.
 #
 # Built-Using only where the source must be kept: the LGPL (a program
 # linked with the library must come with the means to relink it, so its
@@ -115,10 +230,11 @@ GLIBC_WHOLE = [r"^\* Most of the GNU C library is under the following copyright:
 # MinGW-w64.
 LGPL = {"spdx": "LGPL-2.1-or-later", "keep_source": True, "whole": GLIBC_WHOLE,
         "texts": ["LGPL-2.1"], "copyright": "Free Software Foundation, Inc."}
-GCC = {"spdx": "GPL-3.0-or-later WITH GCC-exception-3.1", "keep_source": False,
+GCC = {"spdx": GCC_RUNTIME, "keep_source": False,
        "text": GCC_EXCEPTION, "refers": {"GPL-3": "https://www.gnu.org/licenses/gpl-3.0.txt"},
        "copyright": "Free Software Foundation, Inc."}
-LIBGCC = dict(GCC, name="libgcc", whole=GCC_WHOLE + [r"^ - libgcc \(.*?\)\.$"])
+LIBGCC = {"name": "libgcc", "spdx": GCC_RUNTIME, "keep_source": False, "text": GCC_EXCEPTION,
+          "refers": GCC["refers"], "record": True}
 LIBSTDCXX = dict(GCC, name="libstdc++", whole=GCC_WHOLE + [r"^ - libstdc\+\+-v3$"])
 LIBRARIES = {
     "libc6-dev": dict(LGPL, name="glibc"),
@@ -130,11 +246,16 @@ LIBRARIES = {
     "gcc-mingw-w64-CPU-posix": LIBGCC,
     "g++-mingw-w64-CPU-posix": LIBSTDCXX,
     "mingw-w64-CPU-dev": {"name": "mingw-w64", "spdx": "ZPL-2.1", "keep_source": False,
-                          "trace": "mingw-w64"},
-    # WASI's C library: code of its own (CC0-1.0, its copyright file's
-    # Files: *) beside musl's (MIT) and cloudlibc's (BSD-2-Clause), which
-    # the objects' debug information tells apart.
-    "wasi-libc": {"name": "wasi-libc", "spdx": "CC0-1.0", "keep_source": False},
+                          "trace": "mingw-w64",
+                          "stated": ("mingw-w64", "or as the file itself states them where "
+                                                  "it says it is in the public domain")},
+    # WASI's C library: code of its own beside musl's (MIT), cloudlibc's
+    # (BSD-2-Clause) and dlmalloc's (CC0-1.0), which the objects' debug
+    # information tells apart; its own is under the licence its LICENSE
+    # gives (STATED).
+    "wasi-libc": {"name": "wasi-libc", "spdx": WASI_OWN, "keep_source": False,
+                  "stated": ("wasi-libc", "or, for wasi-libc's own files, as the LICENSE of its "
+                                          "source gives them")},
 }
 # Debian's cross packages hold the native package's library for another
 # architecture (libgcc-12-dev-ARCH-cross), and its MinGW-w64 packages name
@@ -435,7 +556,7 @@ class SourceTree:
     make. Read from the fetched tarballs, not unpacked."""
 
     def __init__(self, folder, copies):
-        self.files = {}
+        self.files, self._read = {}, {}
         for tarball in sorted(folder.iterdir()):
             if re.search(r"\.orig\.tar\.[a-z0-9]+$", tarball.name):
                 self._add(tarball, lambda n: n.split("/", 1)[1] if "/" in n else None)
@@ -467,9 +588,11 @@ class SourceTree:
                     self.files[name] = (tarball, member.name)
 
     def read(self, path):
-        tarball, member = self.files[path]
-        with tarfile.open(tarball) as t:
-            return t.extractfile(member).read()
+        if path not in self._read:
+            tarball, member = self.files[path]
+            with tarfile.open(tarball) as t:
+                self._read[path] = t.extractfile(member).read()
+        return self._read[path]
 
     def path_of(self, recorded):
         """The file of the tree that a path recorded in debug information
@@ -572,6 +695,83 @@ def mingw_source(tree, _path, _place, data):
 TRACERS = {"musl": musl_source, "mingw-w64": mingw_source}
 
 
+def head_says(tree, source, sentence):
+    """Whether the head of a source file (its first comment) says sentence,
+    however its lines are broken and marked (*, ;, #)."""
+    head = tree.read(source)[:2048].decode(errors="replace")
+    return " ".join(sentence.split()) in " ".join(w for w in head.split() if w not in "*;#")
+
+
+# What wasi-libc's LICENSE says of the project's own files, and the
+# third-party works it holds under their own licences, by folder.
+WASI_LICENCE = (r"^wasi-libc as a whole is multi-licensed under the\s+Apache License v2\.0 with "
+                r"LLVM Exceptions, the Apache License v2\.0, and\s+the MIT License\..*?"
+                r"for details\.$")
+WASI_THIRD_PARTY = re.compile(r"^(\S+/)\s+- ", re.M)
+APACHE = "https://www.apache.org/licenses/LICENSE-2.0"
+LLVM_EXCEPTION = r"^-+ LLVM Exceptions to the Apache 2\.0 License -+$.*"
+
+
+def wasi_libc_stated(tree, source, paragraph, _texts):
+    """wasi-libc's own files. Debian's copyright file gives every file that
+    no other paragraph names its Files: * licence, CC0-1.0: dlmalloc's. The
+    source's LICENSE says that wasi-libc as a whole is multi-licensed,
+    Apache-2.0 WITH LLVM-exception OR Apache-2.0 OR MIT, but for the folders
+    of the third-party works it lists (dlmalloc/ CC0, cloudlibc's BSD-2-Clause,
+    musl's MIT), which Debian's paragraphs give (its changes to those it
+    offers under their own licences too). They are reconciled so: a
+    file that only Files: * covers, outside those folders, is wasi-libc's
+    own, under LICENSE's licence, with Files: *'s copyright lines; every
+    other file keeps its paragraph. The text that goes with it is LICENSE's
+    statement, the MIT licence's text and the LLVM exception's (which lets
+    the compiled code go without the Apache licence's conditions), with
+    where the Apache licence's is."""
+    if paragraph["patterns"] != ["*"]:
+        return None
+    licence = tree.read("LICENSE").decode()
+    statement = re.search(WASI_LICENCE, licence, re.M | re.S)
+    folders = WASI_THIRD_PARTY.findall(licence)
+    exception = re.search(LLVM_EXCEPTION, tree.read("LICENSE-APACHE-LLVM").decode(), re.M | re.S)
+    if not statement or not folders or not exception:
+        sys.exit("notices.py: wasi-libc's LICENSE (or LICENSE-APACHE-LLVM) no longer says what "
+                 "packaging/notices.py reads in it (wasi_libc_stated): read it again")
+    if any(source.startswith(folder) for folder in folders):
+        return None
+    text = "\n\n".join([statement.group(0), "LICENSE-MIT:",
+                         tree.read("LICENSE-MIT").decode().strip("\n"),
+                         exception.group(0).strip("\n"),
+                         refers_text({"Apache-2.0": APACHE})])
+    return {"licence": WASI_OWN, "copyright": paragraph["copyright"], "text": text,
+            "origin": "the LICENSE of wasi-libc's source"}
+
+
+MINGW_PUBLIC_DOMAIN = "This file has no copyright assigned and is placed in the Public Domain."
+
+
+def mingw_stated(tree, source, paragraph, texts):
+    """MinGW-w64's files that Debian's copyright file gives only its Files: *
+    licence (ZPL-2.1) while their head says they are in the public domain,
+    in the words of the copyright file's own licence public-domain, which
+    it gives other such files (mingw-w64-crt/crt/*): under that licence,
+    with no copyright line (the file says none is assigned)."""
+    if paragraph["patterns"] != ["*"] or not head_says(tree, source, MINGW_PUBLIC_DOMAIN):
+        return None
+    text = texts.get("public-domain")
+    if text is None or " ".join(text.split()) != MINGW_PUBLIC_DOMAIN:
+        sys.exit("notices.py: MinGW-w64's copyright file no longer gives the licence "
+                 f"public-domain as {MINGW_PUBLIC_DOMAIN!r}: read it again (mingw_stated)")
+    return {"licence": spdx_of("public-domain", "mingw-w64"), "copyright": [], "text": text}
+
+
+# The rules by which a library's own files state a licence other than its
+# copyright file gives them (LIBRARIES' stated): (source tree, file, the
+# Files paragraph that matches it, the copyright file's licence texts by
+# name) -> None, or the file's "licence" (an SPDX expression), "copyright"
+# lines, the licence's "text", and where that text is from ("origin"),
+# where not the copyright file.
+STATED = {"wasi-libc": wasi_libc_stated, "mingw-w64": mingw_stated}
+
+
 def quoted(library, pattern):
     """A passage of the library's copyright file, which must hold it."""
     text = pathlib.Path(library["copyright_file"]).read_text()
@@ -582,17 +782,61 @@ def quoted(library, pattern):
     return m.group(0).strip("\n")
 
 
+def refers_text(refers):
+    """Where the full texts of licences a text refers to are: {the name of
+    one in /usr/share/common-licenses: its address elsewhere}."""
+    return "\n\n".join(fill(f"The full text of the licence it refers to is in "
+                            f"{COMMON_LICENSES / name} on Debian systems, and at {address}.")
+                       for name, address in refers.items())
+
+
 def whole_licence_text(library):
     """The text of the licence a whole library is under: its copyright
     file's (text), then where the texts it refers to are, and those it
     carries whole."""
     out = [quoted(library, library["text"])] if library.get("text") else []
-    for name, address in library.get("refers", {}).items():
-        out.append(fill(f"The full text of the licence it refers to is in "
-                        f"{COMMON_LICENSES / name} on Debian systems, and at {address}."))
+    if library.get("refers"):
+        out.append(refers_text(library["refers"]))
     out += [(COMMON_LICENSES / name).read_text().rstrip("\n")
             for name in library.get("texts", [])]
     return "\n\n".join(out)
+
+
+def recorded_licences(library, used):
+    """libgcc's objects, traced by LIBGCC_RECORD: each with its source file,
+    and that file's copyright line and licence; and the texts of those
+    licences (the runtime exception's as GCC's copyright file gives it)."""
+    version = upstream(library["version"])
+    record = LIBGCC_RECORD.get(library["package"], {})
+    if version != LIBGCC_VERSION:
+        sys.exit(f"notices.py: the programs link {library['package']} {library['version']}; "
+                 f"LIBGCC_RECORD records libgcc {LIBGCC_VERSION}'s objects: read the source "
+                 f"of each in gcc {version}'s and record it again")
+    rows, texts = [], {}
+    for path in library["files"]:
+        for name, data, _ in linked(path, used[path]):
+            source = record.get(os.path.basename(name))
+            if source is None:
+                sys.exit(f"notices.py: the programs link {name}, which LIBGCC_RECORD does not "
+                         f"record for {library['package']}: find the file of gcc "
+                         f"{LIBGCC_VERSION}'s source that libgcc's build compiles it from, and "
+                         "record it with the copyright line and licence its head states")
+            named = object_sources(data)
+            if any(os.path.basename(n) != os.path.basename(source) for n in named):
+                sys.exit(f"notices.py: {name} names its source {', '.join(named)}; "
+                         f"LIBGCC_RECORD records {source}")
+            line, licence = LIBGCC_SOURCES[source]
+            rows.append({"object": name, "sources": [source], "licence": licence,
+                         "copyright": [line], "basis": "the record of libgcc's objects"})
+            if licence in texts:
+                continue
+            if licence == GCC_RUNTIME:
+                texts[licence] = whole_licence_text(library)
+            else:
+                text, origin, refers = LIBGCC_TEXTS[licence]
+                texts[licence] = text + "\n\n" + refers_text(refers)
+                library.setdefault("text_origins", {})[licence] = origin
+    return rows, texts
 
 
 def object_licences(library, used, cache):
@@ -612,6 +856,8 @@ def object_licences(library, used, cache):
                              "basis": "the whole library"})
         library["statement"] = passages
         return rows, texts
+    if library.get("record"):
+        return recorded_licences(library, used)
     parsed = dep5(pathlib.Path(library["copyright_file"]).read_text())
     if parsed is None:
         sys.exit(f"notices.py: {library['copyright_file']} is not in Debian's machine-readable "
@@ -635,12 +881,21 @@ def object_licences(library, used, cache):
                 if paragraph is None:
                     sys.exit(f"notices.py: no Files paragraph of {library['copyright_file']} "
                              f"matches {source}, the source of {name}")
+                own = STATED[library["stated"][0]](tree, source, paragraph, parsed[1]) \
+                    if library.get("stated") else None
+                if own:
+                    licences.append(own["licence"])
+                    lines += own["copyright"]
+                    texts.setdefault(own["licence"], own["text"])
+                    if own.get("origin"):
+                        library.setdefault("text_origins", {})[own["licence"]] = own["origin"]
+                    continue
                 spdx = spdx_of(paragraph["licence"], library["source"])
                 licences.append(spdx)
                 lines += paragraph["copyright"]
-                parts = re.split(r"\s+and\s+", paragraph["licence"])
-                for part, ref in zip(parts, spdx.split(" AND ")):
-                    text = paragraph["text"] if len(parts) == 1 and paragraph["text"] else \
+                names = re.split(r"\s+and\s+", paragraph["licence"])
+                for part, ref in zip(names, parts(spdx)):
+                    text = paragraph["text"] if len(names) == 1 and paragraph["text"] else \
                         parsed[1].get(part)
                     if text is None:
                         sys.exit(f"notices.py: {library['copyright_file']} gives no text of "
@@ -699,7 +954,8 @@ DEBIAN_NAMES = {spdx: name for name, spdx in SPDX_NAMES.items() if name != "MIT"
 def dep5_licence(spdx):
     """An SPDX expression in the short names of Debian's copyright format:
     GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1 exception, Expat, BSD-2-clause;
-    AND as "and". A LicenseRef- keeps its name."""
+    AND as "and", OR as "or". A LicenseRef- keeps its name; an exception
+    that is one loses the prefix (LGPL-2.1+ with gcc-soft-fp exception)."""
     def one(name):
         if name in DEBIAN_NAMES:
             return DEBIAN_NAMES[name]
@@ -707,14 +963,32 @@ def dep5_licence(spdx):
             return name
         licence, _, exception = name.partition(" WITH ")
         text = DEBIAN_NAMES.get(licence, licence)
-        return f"{text} with {exception.replace('-exception', '')} exception" if exception \
-            else text
-    return " and ".join(one(n) for n in spdx.split(" AND "))
+        exception = exception.removeprefix("LicenseRef-").replace("-exception", "")
+        return f"{text} with {exception} exception" if exception else text
+    return dep5_and([" or ".join(one(n) for n in part.split(" OR ")) for part in parts(spdx)])
+
+
+def dep5_and(names):
+    """Debian short names joined with "and": a disjunction first, each ended
+    by a comma (in Debian's format "and" binds more tightly than "or", but
+    not after a comma)."""
+    alternatives = [n for n in names if " or " in n]
+    others = [n for n in names if " or " not in n]
+    return ", and ".join(alternatives + ([" and ".join(others)] if others else []))
+
+
+def parts(expression):
+    """The licences an SPDX expression joins with AND: each a licence, one
+    WITH an exception, or a disjunction (OR, without its parentheses)."""
+    return [re.sub(r"^\((.*)\)$", r"\1", part) for part in expression.split(" AND ")]
 
 
 def conjunction(expressions):
-    """expressions joined with AND (WITH binds more tightly)."""
-    return " AND ".join(dict.fromkeys(expressions))
+    """expressions joined with AND (WITH binds more tightly; a disjunction
+    joined to others is put in parentheses)."""
+    expressions = list(dict.fromkeys(expressions))
+    return " AND ".join(f"({e})" if " OR " in e and len(expressions) > 1 else e
+                        for e in expressions)
 
 
 def gather(programs, tools, build, cache, reader=used_objects):
@@ -755,7 +1029,7 @@ def gather(programs, tools, build, cache, reader=used_objects):
         library["declared"] = library.pop("spdx")
         library["objects"], library["licence_texts"] = object_licences(library, objects, cache)
         library["spdx"] = conjunction(sorted({part for o in library["objects"]
-                                              for part in o["licence"].split(" AND ")}))
+                                              for part in parts(o["licence"])}))
     toolchain = {}
     for path in tools:
         package = owner(path)
@@ -792,7 +1066,7 @@ def source_groups(library):
                   key=lambda g: (len(g[0]), g[0]))
 
 
-def notices_text(version, programs, libraries):
+def notices_text(version, programs, libraries, vendored=()):
     names = ", ".join(n for n, _, _ in programs)
     out = [f"numprompt {version}: the code of others in its programs", "",
            fill(f"The programs of this package ({names}) are linked statically. "
@@ -801,12 +1075,16 @@ def notices_text(version, programs, libraries):
                          "packages provided them at the build. For each library: the Debian "
                          "package it came from and its licence, then the source file of each "
                          "object the programs hold, with its copyright lines and licence as "
-                         "the package's copyright file gives them. The text of each licence "
-                         "follows, once, at the end."), ""]
+                         "the package's copyright file gives them, or as the file states them "
+                         "where that differs. The text of each licence follows, once, at the "
+                         "end."), ""]
     if not libraries:
         out += ["They hold no code of others.", ""]
     for number, library in enumerate(libraries.values(), 1):
         out.append("  " + heading(number, library))
+    for package in vendored:
+        out.append(f"  Beside them, in the web page: {package['name']} {package['version']}: "
+                   f"{package['licence']}")
     texts = {}
     for number, library in enumerate(libraries.values(), 1):
         out += ["", RULE, heading(number, library), "",
@@ -826,10 +1104,18 @@ def notices_text(version, programs, libraries):
                 "says:"), ""]
             out += ["\n\n".join(library["statement"])]
         else:
-            out += ["", fill(
-                f"The source files of the objects linked, in Debian's source package "
-                f"{library['source']} {library['source_version']}, as "
-                f"{library['copyright_file']} gives their copyright and licence:")]
+            if library.get("record"):
+                out += ["", fill(
+                    f"The source files of the objects linked, in gcc {LIBGCC_VERSION}'s source "
+                    f"(Debian's gcc-12-source, from which {library['source']} "
+                    f"{library['source_version']} builds it), with the copyright line and "
+                    "licence each file states:")]
+            else:
+                out += ["", fill(
+                    f"The source files of the objects linked, in Debian's source package "
+                    f"{library['source']} {library['source_version']}, as "
+                    f"{library['copyright_file']} gives their copyright and licence"
+                    + (f", {library['stated'][1]}" if library.get("stated") else "") + ":")]
             for files, lines, licence in source_groups(library):
                 out += [""] + wrapped("Files:", files)
                 out += [f"Copyright: {lines[0]}" if lines else "Copyright: (none stated)"]
@@ -844,13 +1130,26 @@ def notices_text(version, programs, libraries):
                 f"numprompt's own source is numprompt-{version}.tar.gz, released beside this "
                 "package; its README says how to build the programs from it, linked with "
                 "the library as installed on the building machine.")]
+        origins = library.get("text_origins", {})
         for spdx, text in library["licence_texts"].items():
-            texts.setdefault(spdx, (library["name"], text))
+            texts.setdefault(spdx, (origins.get(spdx, f"the copyright file of {library['name']}"),
+                                    text))
+    if vendored:
+        out += ["", RULE, "Beside the programs: the web page's code of others", ""]
+        out += [fill(
+            "The web page that runs the programs' modules (index.html) uses these "
+            "packages of the npm registry, each in its folder with the texts of its "
+            "licence.")]
+        for package in vendored:
+            licences = [f"vendor/{package['folder']}/{f}" for f in package["files"]
+                        if re.match(r"(LICEN[CS]E|COPYING)", f)]
+            out += ["", f"{package['name']} {package['version']}, in vendor/{package['folder']}/",
+                    f"License: {package['licence']}"]
+            out += wrapped("Licence texts:", licences)
     if texts:
         out += ["", RULE, "The licences", RULE]
-        for spdx, (name, text) in texts.items():
-            out += ["", THIN, f"{spdx} (as the copyright file of {name} gives it)", THIN, "",
-                    text]
+        for spdx, (origin, text) in texts.items():
+            out += ["", THIN, f"{spdx} (as {origin} gives it)", THIN, "", text]
     return "\n".join(out) + "\n"
 
 
@@ -875,7 +1174,7 @@ def copyright_text(holder, body, contact, programs, libraries):
     cont = lambda lines: "\n".join(" " + (l if l.strip() else ".") for l in lines)
     names = {"Expat": body}
     for l in libraries.values():
-        for spdx in l["spdx"].split(" AND "):
+        for spdx in parts(l["spdx"]):
             text = l["licence_texts"][spdx]
             if l.get("texts") and spdx == l["declared"]:
                 text = "\n".join(["On Debian systems the full text of this licence is in"] + [
@@ -884,7 +1183,7 @@ def copyright_text(holder, body, contact, programs, libraries):
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
            "Upstream-Name: numprompt",
            f"Upstream-Contact: {contact}",
-           "License: " + " and ".join(names)]
+           "License: " + dep5_and(list(names))]
     if libraries:
         files = ", ".join(f"usr/bin/{file}" for _, file, _ in programs)
         out += [f"Comment: The programs ({files}) are linked statically: each",
@@ -946,6 +1245,8 @@ def main():
     ap.add_argument("--build", help="the build folder, whose files are the project's own")
     ap.add_argument("--platform", help="the platform (a preset of cmake/platforms.json), "
                     "whose row names its linker's map format")
+    ap.add_argument("--vendored", type=pathlib.Path,
+                    help="the record of the npm packages the package's web page carries")
     ap.add_argument("programs", nargs="+", metavar="PROGRAM=FILE=MAP")
     opt = ap.parse_args()
     programs = [tuple(p.split("=", 2)) for p in opt.programs]
@@ -953,12 +1254,18 @@ def main():
     libraries, holds, toolchain = gather(programs, opt.tool, opt.build, opt.sources,
                                          map_reader(opt.platform))
     licence = conjunction(["MIT"] + [part for l in libraries.values()
-                                     for part in l["spdx"].split(" AND ")])
-    texts = {ref: text for l in libraries.values() for ref, text in l["licence_texts"].items()
-             if ref.startswith("LicenseRef-")}
+                                     for part in parts(l["spdx"])])
+    # The text of each LicenseRef- named, for the bill of materials: the
+    # licence's, or the exception's that it names after WITH.
+    texts = {}
+    for l in libraries.values():
+        for part in parts(l["spdx"]):
+            for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", part):
+                texts[ref] = l["licence_texts"][part] if part == ref else EXCEPTION_TEXTS[ref]
+    vendored = json.loads(opt.vendored.read_text())["packages"] if opt.vendored else []
     holder, body = our_licence(opt.licence)
     opt.out.mkdir(parents=True, exist_ok=True)
-    text = notices_text(opt.version, programs, libraries)
+    text = notices_text(opt.version, programs, libraries, vendored)
     if opt.windows:
         # Windows' own editors show a text file's lines by CR LF.
         (opt.out / "NOTICES.txt").write_bytes(text.replace("\n", "\r\n").encode())

@@ -13,10 +13,10 @@ check_package.py's (--programs, --hardened, --notices, --sources,
 The faults:
   fallback   the first group of source files NOTICES lists left out, its
              objects said to be under the library's licence;
-  licence    the licence of the first group whose licence is not the last
-             group's (on 32-bit ARM, musl's memcpy.S: BSD-2-Clause) left
-             out: the group under the last group's licence, the heading
-             without it;
+  licence    in the last library's groups (musl's), the licence of the
+             first group whose licence is not the last group's (on 32-bit
+             ARM, memcpy.S's BSD-2-Clause) left out: the group under the
+             last group's licence, the heading without it;
   size       the text of the GPL, version 3, added: more than 32 KiB.
 """
 
@@ -43,7 +43,10 @@ def fallback(text):
 
 
 def licence(text):
-    groups = list(FILES_GROUP.finditer(text))
+    # The groups of the last library (musl's, on Linux), which has more than
+    # one licence.
+    section = list(re.finditer(r"^\d+\. \S+ \S+: .*; in ", text, re.M))[-1].start()
+    groups = [g for g in FILES_GROUP.finditer(text) if g.start() > section]
     last = groups[-1].group(2)
     group = next(g for g in groups if g.group(2) != last)
     left_out = group.group(2)

@@ -29,15 +29,19 @@ embed, and traces each object linked to its source file in Debian's source
 package (kept in --sources CACHE, packaging/notices.py), and wants each
 covered (notices_problems): in the package's NOTICES (NOTICES.txt on
 Windows), and in the .deb its copyright file's stanza, licence paragraphs
-and the control fields, in the .rpm its bundled() name and licence;
+and the control fields, in the .rpm its bundled() name and licence; the
+objects of STATED under the licence their sources state; in the WASI
+package, the npm packages its web page carries;
 --lintian checks only the Debian package and requires lintian to find
 nothing to say, but what the package's own overrides cover; --rpmlint
 likewise checks only the RPM package and requires rpmlint, with the
-project's CONFIG, to report nothing; --rpm-install installs only the RPM
-package into an empty root folder, verifies it, runs the programs there
-and removes it again (skipped, exit status 77, where rpm cannot change
-root: an ordinary user where user namespaces are not allowed, or in a
-chroot).
+project's CONFIG, to report nothing, and every licence and exception its
+License names to be in CONFIG's lists (where it has a WITH, rpmlint itself
+reads only the licence before the first one and its exception);
+--rpm-install installs only the RPM package into an empty root folder,
+verifies it, runs the programs there and removes it again (skipped, exit
+status 77, where rpm cannot change root: an ordinary user where user
+namespaces are not allowed, or in a chroot).
 """
 
 import argparse
@@ -53,6 +57,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import tomllib
 import zipfile
 
 # The project's own modules are imported from the source tree: no bytecode
@@ -248,6 +253,23 @@ class CannotChangeRoot(Exception):
     """rpm cannot enter the root folder here; the reason the system gave."""
 
 
+def listed_problems(package, config):
+    """Each licence and exception the RPM package's License names is in
+    rpmlint's lists (CONFIG's ValidLicenses and ValidLicenseExceptions)."""
+    settings = tomllib.loads(pathlib.Path(config).read_text())
+    problems = []
+    for part in notices.parts(rpm_query(package, "--qf", "%{LICENSE}")):
+        for alternative in part.split(" OR "):
+            licence, _, exception = alternative.partition(" WITH ")
+            if licence not in settings["ValidLicenses"]:
+                problems.append(f"License names {licence}, which {config}'s ValidLicenses "
+                                "does not list")
+            if exception and exception not in settings["ValidLicenseExceptions"]:
+                problems.append(f"License names {exception}, which {config}'s "
+                                "ValidLicenseExceptions does not list")
+    return problems
+
+
 def rpm_sandbox_problems(package, root, emulator, programs):
     """Installs the package into an empty root with its own database,
     verifies it, runs the programs there, removes it, and wants no file
@@ -392,7 +414,7 @@ def embedded_libraries(folder, sources, platform=None):
         library["objects"], library["licence_texts"] = notices.object_licences(
             library, objects, sources)
         library["licences"] = sorted({part for o in library["objects"]
-                                      for part in o["licence"].split(" AND ")})
+                                      for part in notices.parts(o["licence"])})
     return found
 
 
@@ -401,14 +423,35 @@ def embedded_libraries(folder, sources, platform=None):
 FILES_GROUP = re.compile(r"^Files: (.*(?:\n {7}.*)*)\n"
                          r"Copyright: .*(?:\n {11}.*)*\nLicense: (.*)$", re.M)
 
+# Objects whose source states a licence other than their Debian package's
+# copyright file gives it (packaging/notices.py records or reads it), by
+# library and object: the source file, and the licence NOTICES must give it
+# wherever a program links the object.
+SOFT_FP = "LGPL-2.1-or-later WITH LicenseRef-gcc-soft-fp-exception"
+WASI_LIBC = "Apache-2.0 WITH LLVM-exception OR Apache-2.0 OR MIT"
+STATED = {
+    "libgcc": {f"libgcc.a({name}.o)": (f"libgcc/soft-fp/{name}.c", SOFT_FP) for name in (
+        "addtf3", "eqtf2", "extenddftf2", "fixtfsi", "fixunstfsi", "floatsitf", "floatunsitf",
+        "multf3", "subtf3")},
+    "wasi-libc": {"crt1-command.o": ("libc-bottom-half/crt/crt1-command.c", WASI_LIBC),
+                  "libc.a(isatty.o)": ("libc-bottom-half/sources/isatty.c", WASI_LIBC),
+                  "libc.a(abort.o)": ("libc-bottom-half/sources/abort.c", WASI_LIBC),
+                  "libc.a(__wasilibc_real.o)": ("libc-bottom-half/sources/__wasilibc_real.c",
+                                                WASI_LIBC)},
+    "mingw-w64": {f"libmsvcrt.a(lib{bits}_libmsvcrt_common_a-acrt_iob_func.o)":
+                  ("mingw-w64-crt/stdio/acrt_iob_func.c", "LicenseRef-mingw-w64-public-domain")
+                  for bits in (32, 64)},
+}
+
 
 def notices_problems(package, top, notices_file, embedded, limit):
     """Each embedded library is covered in the package: its Debian package
     and version in NOTICES, its licence in the heading, and each object
     linked from it: its source file under its licence (a library under one
     licence: the object named, and its copyright file's statement of that
-    licence), never an object without its source; and the text of each
-    licence. On Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
+    licence), never an object without its source, an object of STATED
+    under the licence its file states; and the text of each licence. On
+    Windows NOTICES.txt has CR LF line endings; elsewhere NOTICES
     is at most limit bytes, where one is given. In a .deb, each library's
     stanza in the copyright file, each licence in its header and in a
     paragraph of its own with the licence's text, its source in
@@ -457,9 +500,14 @@ def notices_problems(package, top, notices_file, embedded, limit):
                               rf"{re.escape(notices.upstream(library['version']))}: (.*); in ",
                               text, re.M)
         for part in library["licences"]:
-            if not any(part in h.split(" AND ") for h in headings):
+            if not any(part in notices.parts(h) for h in headings):
                 problems.append(f"{notices_file}: the heading of {label} leaves out {part}")
         for o in library["objects"]:
+            stated = STATED.get(row["name"], {}).get(os.path.basename(o["object"]))
+            if stated and licensed.get(stated[0]) != {stated[1]}:
+                problems.append(f"{notices_file} gives {stated[0]} ({o['object']}) "
+                                f"{sorted(licensed.get(stated[0], []))}, not {stated[1]}, "
+                                "which the file states")
             if row.get("whole"):
                 if os.path.basename(o["object"]) not in text:
                     problems.append(f"{notices_file} does not name {o['object']}")
@@ -502,8 +550,27 @@ def notices_problems(package, top, notices_file, embedded, limit):
             if bundled not in provides:
                 problems.append(f"provides no {bundled}")
             for part in library["licences"]:
-                if part not in licence.split(" AND "):
+                if part not in notices.parts(licence):
                     problems.append(f"licence {licence!r} leaves out {part}")
+    return problems
+
+
+def vendored_problems(top, notices_file):
+    """The WASI package's NOTICES names each npm package its web page carries
+    (vendor/FOLDER/, as the package's own package.json describes it): its
+    name, version, folder and licence, and the licence files beside it."""
+    text = (top / notices_file).read_text()
+    problems = []
+    for manifest in sorted((top / "vendor").glob("*/package.json")):
+        package = json.loads(manifest.read_text())
+        folder = f"vendor/{manifest.parent.name}/"
+        label = f"{package['name']} {package['version']}"
+        if f"\n{label}, in {folder}\nLicense: {package['license']}\n" not in text:
+            problems.append(f"{notices_file} does not name {label}, in {folder}, "
+                            f"under {package['license']}")
+        for licence in sorted(manifest.parent.glob("LICEN[CS]E*")):
+            if not re.search(rf"\s{re.escape(folder + licence.name)}\n", text):
+                problems.append(f"{notices_file} does not name {folder}{licence.name}")
     return problems
 
 
@@ -563,6 +630,8 @@ def check(package, out, opt, embedded, programs):
         # linked with the GNU C library carries the LGPL's text).
         problems += notices_problems(package, top, notices_file, embedded,
                                      MAX_NOTICES if opt.hardened else None)
+        if suffix == ".wasm":
+            problems += vendored_problems(top, notices_file)
     if package.name.endswith(".msi"):
         # An elevated install by a user who is not an administrator keeps
         # only these properties: the folder chosen must be one.
@@ -618,8 +687,9 @@ def main():
             run = subprocess.run([rpmlint, "-c", config, *map(str, packages)],
                                  capture_output=True, text=True, check=False)
             said = [line for line in run.stdout.splitlines() if re.search(r": [EW]: ", line)]
-            return report("rpmlint", [f"status {run.returncode}"] + run.stdout.splitlines()
-                          if run.returncode or said else [])
+            return report("rpmlint", ([f"status {run.returncode}"] + run.stdout.splitlines()
+                                      if run.returncode or said else [])
+                          + [p for package in packages for p in listed_problems(package, config)])
         if opt.rpm_install:
             (package,) = packages
             try:

@@ -13,7 +13,8 @@ with its SHA-256, and the source tarball by name; each package,
 unpacked, must hold exactly the programs the document says it contains,
 byte for byte; and the libraries those programs embed must be exactly the
 ones the package's NOTICES covers, under the licence its heading says
-(each LicenseRef- with its text). DIST/numprompt-VERSION.buildinfo must
+(each LicenseRef- with its text), and the npm packages it contains named
+there under the same licence. DIST/numprompt-VERSION.buildinfo must
 have the fields deb-buildinfo(5) requires, list the MD5, SHA-1 and SHA-256
 of the same packages and the exact Debian version of each of those
 libraries, and of the packages of wixl and the libraries it loads.
@@ -160,6 +161,16 @@ def main():
             if covered != embeds:
                 problems.append(f"{name}: its NOTICES covers {sorted(covered)}, the document "
                                 f"says its programs embed {sorted(embeds)}")
+            # The npm packages it carries beside the programs, under the same
+            # licence in both.
+            for i in related(doc, package["SPDXID"], "CONTAINS"):
+                vendored = by_id[i]
+                if vendored["primaryPackagePurpose"] == "LIBRARY" and not re.search(
+                        rf"^{re.escape(vendored['name'])} {re.escape(vendored['versionInfo'])}, "
+                        rf"in .*\nLicense: {re.escape(vendored['licenseConcluded'])}$",
+                        notices.read_text() if notices else "", re.M):
+                    problems.append(f"{name}: its NOTICES does not name {i} under "
+                                    f"{vendored['licenseConcluded']}")
             libraries_used |= embeds
 
     text = infos[0].read_text()
