@@ -25,6 +25,9 @@ packaging/notices.py). Checksums-Md5, -Sha1 and -Sha256 list each
 package of DIST, as a .buildinfo lists what was built (not the source
 tarball, which a build from the unpacked tarball does not have);
 Architecture, the Debian architectures of its .deb packages.
+Previous-Repository-Packages lists, the same way, each package that DIST's
+repositories (packaging/repository.py) kept from the previous release's:
+an input of the release, which a rebuild must be given too.
 Environment holds LC_ALL, which the release sets, and each variable of
 HONOURED that is set (not empty), its value in double quotes with each
 backslash and double quote escaped by a backslash; a value with a line
@@ -48,6 +51,8 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import repository  # noqa: E402
 
 # The environment variables that change what the release makes: the time
 # every package records, and what CMake takes from the environment when it
@@ -223,6 +228,10 @@ def write(opt):
                              ("Sha256", hashlib.sha256)):
         out.append(f"Checksums-{field}:")
         out += [f" {algorithm(data[n]).hexdigest()} {len(data[n])} {n}" for n in sorted(data)]
+    kept = repository.earlier(opt.dist, version)
+    if kept:
+        out.append("Previous-Repository-Packages:")
+        out += [f" {digest} {(opt.dist / path).stat().st_size} {path}" for path, digest in kept]
     out += ["Build-Origin: Debian",
             f"Build-Architecture: {arch}",
             "Environment:",
