@@ -369,6 +369,11 @@ def main(argv):
         return 0
     if not (dist / repository.RELEASE).is_file():
         return report(str(dist), ["holds no repositories: make a signed release first"])
+    # The agent gpg starts for the signing here goes when it is done, unless
+    # one ran before.
+    home = ["--homedir", str(keys / "gnupg")]
+    agent_before = run(["gpg-connect-agent", *home, "--no-autostart", "getinfo pid", "/bye"],
+                       check=False).stdout.startswith("D ")
     with tempfile.TemporaryDirectory(prefix="numprompt-repositories.") as name:
         tmp = pathlib.Path(name)
         site = Site(tmp / "site")
@@ -379,6 +384,8 @@ def main(argv):
             results["dnf"] = check_dnf(dist, upgraded, unsigned, site, tmp)
         finally:
             site.close()
+            if not agent_before:
+                run(["gpgconf", *home, "--kill", "gpg-agent"], check=False)
     problems = [p for part in results.values() for p in part]
     failed = sum(1 for part in results.values() if part)
     print(f"check_repositories: {len(results) - failed} passed, {failed} failed")
