@@ -9,6 +9,7 @@ usage: repository.py make --dist DIST --epoch EPOCH --keys FOLDER
        repository.py sign DIST --epoch EPOCH --keep FOLDER
                           (--gpg-key KEY | --signatures FILE)
        repository.py earlier DIST VERSION
+       repository.py previous FOLDER
 
 make: from the .deb and .rpm packages of each build's manifest
 (BUILD/manifest.json), each of which must be in DIST with the SHA-256
@@ -43,6 +44,9 @@ name in the signatures file (SIGNATURES).
 
 earlier: the packages of DIST's repositories that are not of VERSION, each
 as "PATH SHA256" under DIST: those kept from the previous release.
+
+previous: checks FOLDER as make's --previous, before anything is built:
+one line says what it lacks.
 """
 
 import argparse
@@ -330,7 +334,11 @@ def main(argv):
     e = sub.add_parser("earlier")
     e.add_argument("dist")
     e.add_argument("version")
+    sub.add_parser("previous").add_argument("folder")
     opt = ap.parse_args(argv)
+    if opt.command == "previous":
+        previous_packages(opt.folder)
+        return 0
     if opt.command == "make":
         return make(opt)
     if opt.command == "sign":
