@@ -49,6 +49,8 @@ import re
 import subprocess
 import sys
 
+# The project's modules it imports leave no bytecode in the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))

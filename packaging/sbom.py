@@ -45,7 +45,9 @@ import tarfile
 import urllib.parse
 import zipfile
 
-import repository
+# The project's module it imports leaves no bytecode in the tree.
+sys.dont_write_bytecode = True
+import repository  # noqa: E402
 
 BASE = "https://example.invalid/numprompt"
 US = "Organization: the numprompt authors"
