@@ -26,6 +26,9 @@ Checksums-Md5, -Sha1 and -Sha256 list each package the builds made, as a
 from the unpacked tarball does not have); Architecture, the Debian
 architectures of their .deb packages. All of it from each BUILD's
 manifest (manifest.json, packaging/pack.py record): no package is read.
+Previous-Repository-Packages lists, the same way, each package that DIST's
+repositories (packaging/repository.py) kept from the previous release's:
+an input of the release, which a rebuild must be given too.
 Environment holds LC_ALL, which the release sets, and each variable of
 HONOURED that is set (not empty), its value in double quotes with each
 backslash and double quote escaped by a backslash; a value with a line
@@ -46,8 +49,12 @@ import re
 import subprocess
 import sys
 
+# The project's modules it imports leave no bytecode in the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import repository  # noqa: E402
 
 # The environment variables that change what the release makes: the time
 # every package records, and what CMake takes from the environment when it
@@ -215,6 +222,10 @@ def write(opt):
     for field, key in (("Md5", "md5"), ("Sha1", "sha1"), ("Sha256", "sha256")):
         out.append(f"Checksums-{field}:")
         out += [f" {made[n][key]} {made[n]['size']} {n}" for n in sorted(made)]
+    kept = repository.earlier(opt.dist, version)
+    if kept:
+        out.append("Previous-Repository-Packages:")
+        out += [f" {digest} {(opt.dist / path).stat().st_size} {path}" for path, digest in kept]
     out += ["Build-Origin: Debian",
             f"Build-Architecture: {arch}",
             "Environment:",

@@ -25,6 +25,11 @@ their record, web/vendor.json) contains each, with its tarball's checksum
 and licence. The source tarball's SHA-256 is in SHA256SUMS, not here: the
 document made from the unpacked source tarball must be the same, and
 there the tarball is not.
+A signed release's repositories, DIST/apt/ and DIST/rpm/
+(packaging/repository.py), are each an element that contains the
+packages it serves: this release's, and each one kept from the previous
+release's repositories as an element of its own, with its version and
+SHA-256, that this release did not build.
 
 The document is DIST/numprompt-VERSION.spdx.json; the same packages give
 the same bytes: no clock (the build's SOURCE_DATE_EPOCH) and no random
@@ -40,6 +45,10 @@ import pathlib
 import re
 import sys
 import urllib.parse
+
+# The project's module it imports leaves no bytecode in the tree.
+sys.dont_write_bytecode = True
+import repository  # noqa: E402
 
 BASE = "https://example.invalid/numprompt"
 US = "Organization: the numprompt authors"
@@ -209,6 +218,33 @@ def document(dist, builds):
     relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", source_id))
     for name in sorted(dist_names):
         relationships.append((ident("Package", name), "GENERATED_FROM", source_id))
+    for folder, kind in (("apt", ".deb"), ("rpm", ".rpm")):
+        if not (dist / folder).is_dir():
+            continue
+        repo_id = ident("Repository", folder)
+        packages[repo_id] = our_package(
+            repo_id, "numprompt", f"{folder}/", "OTHER", record,
+            comment=f"The {'APT' if folder == 'apt' else 'RPM'} repository of the release's "
+                    f"{kind} packages and the earlier versions it keeps; its files' SHA-256 "
+                    "are in the release's SHA256SUMS.")
+        relationships.append(("SPDXRef-DOCUMENT", "DESCRIBES", repo_id))
+        earlier = {pathlib.PurePath(p).name: d for p, d in repository.earlier(dist, version)}
+        served = sorted((dist / (repository.POOL if folder == "apt" else "rpm")).glob("*" + kind))
+        for path in served:
+            if path.name in earlier:
+                earlier_id = ident("Earlier", path.name)
+                packages[earlier_id] = our_package(
+                    earlier_id, "numprompt", path.name, "INSTALL", record,
+                    versionInfo=repository.version_of(path.name),
+                    checksums=[{"algorithm": "SHA256", "checksumValue": earlier[path.name]}],
+                    comment="An earlier version, kept from the previous release's "
+                            "repository: not built by this release.")
+                relationships.append((repo_id, "CONTAINS", earlier_id))
+            elif path.name in dist_names and \
+                    path.read_bytes() == (dist / path.name).read_bytes():
+                relationships.append((repo_id, "CONTAINS", ident("Package", path.name)))
+            else:
+                sys.exit(f"sbom.py: {path} is not a package of {dist} as it is")
     created = datetime.datetime.fromtimestamp(epochs.pop(), datetime.timezone.utc)
     doc = {
         "spdxVersion": "SPDX-2.3",

@@ -31,6 +31,9 @@ NAME being its name in a signatures file:
                                   programs), or of the .msi PACKAGE itself
                                   (PACKAGE/PACKAGE.pem)
   rpm/PACKAGE.sig                 the signature header of the .rpm PACKAGE
+  repository/apt/InRelease, repository/apt/Release.gpg,
+  repository/rpm/repomd.xml.asc   the repositories' signatures, made and
+                                  attached by packaging/repository.py
   keys/openpgp.asc                the public OpenPGP key that signed
   keys/codesign.pem               the code-signing certificate chain
   keys/timestamp.pem              the time-stamp authority's certificate
@@ -195,7 +198,9 @@ def signature_names(version, programs):
     """Every member name a signed release of the platforms writes."""
     sys.path.insert(0, str(TOP / "cmake"))
     import platforms
-    names = {f"keys/{key}" for key in KEYS}
+    sys.path.insert(0, str(HERE))
+    import repository
+    names = {f"keys/{key}" for key in KEYS} | set(repository.SIGNATURES)
     for row in platforms.platforms():
         stem = platforms.file_stem(row, version)
         if row["system"] == "windows":

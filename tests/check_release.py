@@ -18,6 +18,10 @@ there under the same licence. DIST/numprompt-VERSION.buildinfo must
 have the fields deb-buildinfo(5) requires, list the MD5, SHA-1 and SHA-256
 of the same packages and the exact Debian version of each of those
 libraries, and of the packages of wixl and the libraries it loads.
+Each repository of DIST (apt/, rpm/) must be described, containing exactly
+the packages it serves: each of this version byte for byte the package of
+DIST of that name, and every package of DIST of its kind among them; each
+other one an element of an earlier version, with the file's SHA-256.
 """
 
 import hashlib
@@ -34,6 +38,9 @@ import tempfile
 sys.dont_write_bytecode = True
 from check_package import notices, unpack
 from run_case import report
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "packaging"))
+from repository import POOL, version_of  # noqa: E402
 
 DEB_LINE = re.compile(r"^Debian package: (\S+) (\S+) \((\S+)\)$", re.M)
 SOURCE_INFO = re.compile(r"^Debian binary package (\S+) (\S+) \((\S+)\)")
@@ -113,8 +120,33 @@ def main():
     files = sorted(p.name for p in dist.iterdir() if p.is_file() and p.name not in
                    ("SHA256SUMS", "SHA256SUMS.asc", boms[0].name, infos[0].name, source)
                    and not p.name.endswith("-signatures.tar.gz"))
-    if sorted(described) != sorted(files + [source]):
-        problems.append(f"describes {sorted(described)}, want {sorted(files + [source])}")
+    folders = {"apt": (POOL, ".deb"), "rpm": ("rpm", ".rpm")}
+    repositories = [f"{f}/" for f in folders if (dist / f).is_dir()]
+    if sorted(described) != sorted(files + [source] + repositories):
+        problems.append(f"describes {sorted(described)}, "
+                        f"want {sorted(files + [source] + repositories)}")
+    for folder in repositories:
+        served, kind = folders[folder.rstrip("/")]
+        held = {p.name: p for p in (dist / served).glob("*" + kind)}
+        contained = {by_id[i]["packageFileName"]: by_id[i] for i in
+                     related(doc, described[folder]["SPDXID"], "CONTAINS") if i in by_id} \
+            if folder in described else {}
+        if sorted(contained) != sorted(held):
+            problems.append(f"{folder}: holds {sorted(held)}, the document says "
+                            f"{sorted(contained)}")
+        for name in sorted(n for n in files if n.endswith(kind)):
+            if name not in held or held[name].read_bytes() != (dist / name).read_bytes():
+                problems.append(f"{folder}: does not serve {name} as it is")
+        for name, element in sorted(contained.items()):
+            if name not in held:
+                continue
+            ours = element["SPDXID"].startswith("SPDXRef-Package-")
+            if ours != (version_of(name) == version):
+                problems.append(f"{folder}{name}: of version {version_of(name)}, described as "
+                                + ("this version's" if ours else "an earlier one"))
+            elif not ours and element.get("checksums") != [
+                    {"algorithm": "SHA256", "checksumValue": sha256(held[name].read_bytes())}]:
+                problems.append(f"{folder}{name}: the SHA-256 is not the file's")
 
     libraries_used = set()
     with tempfile.TemporaryDirectory() as tmp:
