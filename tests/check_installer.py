@@ -15,7 +15,8 @@ installer, of the next patch version, is made from the .zip's files with
 MAKE-MSI (packaging/make_msi.py) for PLATFORM (a row of
 cmake/platforms.json), its PATH entry on PATH-PROGRAM's component, as the
 build's is. PROGRAMS.JSON is the build's list of programs: each is run by
-name once installed. PREFIX is the Wine prefix, made afresh (whatever it
+name once installed, with the rows of the case table that the package
+check runs it with (tests/check_package.py). PREFIX is the Wine prefix, made afresh (whatever it
 held is removed first) and removed at the end, with every Wine process of
 it.
 
@@ -26,7 +27,6 @@ whole test has a time limit too, below CTest's, and on reaching it, or on
 SIGTERM, it still kills what runs in the prefix and removes it.
 """
 
-import json
 import os
 import pathlib
 import posixpath
@@ -41,7 +41,7 @@ import zipfile
 # The project's own modules are imported from the source tree: no bytecode
 # is written beside them, so that a run leaves the tree as it was.
 sys.dont_write_bytecode = True
-from check_package import RUNS as ANSWERS
+from check_package import Programs
 from run_case import report
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
@@ -172,10 +172,10 @@ def files(folder):
 
 def runs(programs):
     """Each program run by name from cmd, with the number typed and what it
-    must write, byte for byte: the package check's answers, each line ending
+    must write, byte for byte: the package check's runs, each line ending
     in CR LF as a text-mode output writes it."""
-    return [(program, ANSWERS[program][0].decode().strip(),
-             ANSWERS[program][1].replace(b"\n", b"\r\n")) for program in programs]
+    return [(program, given.decode().strip(), want.replace(b"\n", b"\r\n"))
+            for program in programs.names for given, want in programs.runs[program]]
 
 
 def installed_problems(wine, payload, version, path_before, removals, programs, name):
@@ -250,7 +250,7 @@ def main():
     signal.alarm(TOTAL_TIME_LIMIT)
     (packages, make_msi, version, prefix, wine_, server, platform, path_program,
      manifest) = sys.argv[1:]
-    programs = [p["name"] for p in json.loads(pathlib.Path(manifest).read_text())["programs"]]
+    programs = Programs(pathlib.Path(manifest))
     msi_row = platforms.platform(platform)["msi"]
     major, minor, patch = version.split(".")
     newer = f"{major}.{minor}.{int(patch) + 1}"
@@ -284,8 +284,8 @@ def main():
                 else ("", "") for name in payload}
         problems = [] if found == want else [f"versions and languages {found}, want {want}"]
         in_bin = sorted(n for n in payload if n.startswith("bin/"))
-        if in_bin != sorted(f"bin/{p}.exe" for p in programs):
-            problems.append(f"the .zip's bin/ holds {in_bin}, want the programs {programs}")
+        if in_bin != sorted(f"bin/{p}.exe" for p in programs.names):
+            problems.append(f"the .zip's bin/ holds {in_bin}, want the programs {programs.names}")
         failed = report(f"{msi.name}: File table", problems)
         (product_code,) = (row[1] for row in msi_table(upgrade, "Property")
                            if row[0] == "ProductCode")
