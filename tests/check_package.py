@@ -16,7 +16,7 @@ every member once and an entry for every folder, its top folder included.
 --programs is the build's list of programs (programs.json): each must be
 in bin/, with its manual page (or a link to the page it shares), and
 answer each row of the case table (tests/cases.txt) for its folder that
-is marked @package (on Windows only the first program runs);
+is marked @package;
 --expect names each package the build must have made;
 --emulator runs the programs, and with --runner the package's own FILE
 (the WASI package's Node runner) runs them under it;
@@ -106,8 +106,8 @@ class Programs:
                                    "/usr/share/doc/numprompt/README.md"])
 
 
-# The case table, whose rows marked @package (fixtures -, status 0) each
-# program of the row's folder is run with from every package.
+# The case table: each program runs from every package with the rows of its
+# folder marked @package.
 CASES = pathlib.Path(__file__).resolve().parent / "cases.txt"
 # The most a shipped Linux program may weigh (stripped, as packaged), and a
 # WASI module, which a web page fetches.
