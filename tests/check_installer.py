@@ -15,8 +15,7 @@ installer, of the next patch version, is made from the .zip's files with
 MAKE-MSI (packaging/make_msi.py) for PLATFORM (a row of
 cmake/platforms.json), its PATH entry on PATH-PROGRAM's component, as the
 build's is. PROGRAMS.JSON is the build's list of programs: each is run by
-name once installed, with the rows of the case table that the package
-check runs it with (tests/check_package.py). PREFIX is the Wine prefix, made afresh (whatever it
+name once installed. PREFIX is the Wine prefix, made afresh (whatever it
 held is removed first) and removed at the end, with every Wine process of
 it.
 
@@ -172,10 +171,11 @@ def files(folder):
 
 def runs(programs):
     """Each program run by name from cmd, with the number typed and what it
-    must write, byte for byte: the package check's runs, each line ending
-    in CR LF as a text-mode output writes it."""
+    must write, byte for byte: the first of the package check's runs (one
+    shows that cmd finds the program), each line ending in CR LF as a
+    text-mode output writes it."""
     return [(program, given.decode().strip(), want.replace(b"\n", b"\r\n"))
-            for program in programs.names for given, want in programs.runs[program]]
+            for program in programs.names for given, want in programs.runs[program][:1]]
 
 
 def installed_problems(wine, payload, version, path_before, removals, programs, name):
