@@ -14,7 +14,9 @@ usage: platforms.py names                 the presets, one a line, in order
                                           the platform's machine, if any
        platforms.py presets [--check]     writes cmake/platform-presets.json
        platforms.py readme --version V [--check]
-                                          writes README.md's install tables
+                                          writes README.md's install tables, and
+                                          makes every version it names V and each
+                                          installer's product code V's
 
 presets and readme rewrite their file from the table; with --check they
 change nothing and fail, naming the file, when it differs from what the
@@ -214,12 +216,26 @@ def readme_with_tables(text, version):
     return text
 
 
+# A version as README names one (not a Debian revision such as 2.36-9).
+README_VERSION = re.compile(r"\b(\d+\.\d+\.\d+)\b(?!-\d)")
+
+
+def readme_with_version(text, version):
+    """Every version README names made VERSION, and each installer's product
+    code of those versions that of VERSION."""
+    for old in {m.group(1) for m in README_VERSION.finditer(text)} - {version}:
+        for row in platforms():
+            if "msi" in row:
+                text = text.replace(product_code(row, old), product_code(row, version))
+    return README_VERSION.sub(version, text)
+
+
 def version_problems(text, version):
     """Each version README names is the project's; each installer's product
     code is this version's."""
     problems = []
     for number, line in ((m.group(1), text.count("\n", 0, m.start()) + 1)
-                         for m in re.finditer(r"\b(\d+\.\d+\.\d+)\b(?!-\d)", text)):
+                         for m in README_VERSION.finditer(text)):
         if number != version:
             problems.append(f"README.md:{line}: {number}, not the project's version {version}")
     for row in platforms():
@@ -264,10 +280,9 @@ def main(argv):
             sys.exit("platforms.py readme: --version V is needed")
         version = rest[rest.index("--version") + 1]
         text = README.read_text()
-        made = readme_with_tables(text, version)
         if check:
             problems = version_problems(text, version)
-            if made != text:
+            if readme_with_tables(text, version) != text:
                 problems.insert(0, "README.md's install tables differ from what "
                                 f"{TABLE.name} gives: run cmake/platforms.py readme")
             for problem in problems:
@@ -276,7 +291,7 @@ def main(argv):
                 return 1
             print(f"README.md: install tables as {TABLE.name} gives them, every version {version}")
         else:
-            README.write_text(made)
+            README.write_text(readme_with_tables(readme_with_version(text, version), version))
     else:
         sys.exit(__doc__)
     return 0

@@ -3,7 +3,8 @@
 # The packages' changelogs, made from the project's CHANGELOG.md, whose
 # releases are headings "## VERSION - YYYY-MM-DD" followed by "- " items,
 # continued by indented lines. The newest release must be the one being
-# built.
+# built. A release with no items yet (as packaging/new-version adds one)
+# says so in one item: a package changelog's entry must list something.
 #
 # debian_changelog(MARKDOWN OUTPUT): the Debian package's changelog; the date
 # of a release becomes its trailer's time, midnight UTC.
@@ -35,8 +36,14 @@ function(_package_changelog format markdown output release)
 	set(out "")
 	set(trailer "")
 	set(version "")
+	set(none "${item}No changes listed.\n")
+	set(listed ON)
 	foreach(line IN LISTS lines)
 		if(line MATCHES "^## ([^ ]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+			if(NOT listed)
+				string(APPEND out "${none}")
+			endif()
+			set(listed OFF)
 			# The newest release is the one being built.
 			if(NOT version AND NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 				message(FATAL_ERROR "${markdown}: the newest release is ${CMAKE_MATCH_1}, "
@@ -73,6 +80,7 @@ function(_package_changelog format markdown output release)
 			endif()
 			if(CMAKE_MATCH_1 STREQUAL "- ")
 				string(APPEND out "${item}${text}\n")
+				set(listed ON)
 			else()
 				string(APPEND out "${continued}${text}\n")
 			endif()
@@ -80,6 +88,9 @@ function(_package_changelog format markdown output release)
 	endforeach()
 	if(NOT version)
 		message(FATAL_ERROR "${markdown}: no release heading '## VERSION - YYYY-MM-DD'")
+	endif()
+	if(NOT listed)
+		string(APPEND out "${none}")
 	endif()
 	if(format STREQUAL "debian")
 		string(REGEX REPLACE "\n\n$" "\n" trailer "${trailer}")

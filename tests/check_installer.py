@@ -26,7 +26,6 @@ whole test has a time limit too, below CTest's, and on reaching it, or on
 SIGTERM, it still kills what runs in the prefix and removes it.
 """
 
-import json
 import os
 import pathlib
 import posixpath
@@ -41,7 +40,7 @@ import zipfile
 # The project's own modules are imported from the source tree: no bytecode
 # is written beside them, so that a run leaves the tree as it was.
 sys.dont_write_bytecode = True
-from check_package import RUNS as ANSWERS
+from check_package import Programs
 from run_case import report
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
@@ -172,10 +171,11 @@ def files(folder):
 
 def runs(programs):
     """Each program run by name from cmd, with the number typed and what it
-    must write, byte for byte: the package check's answers, each line ending
-    in CR LF as a text-mode output writes it."""
-    return [(program, ANSWERS[program][0].decode().strip(),
-             ANSWERS[program][1].replace(b"\n", b"\r\n")) for program in programs]
+    must write, byte for byte: the first of the package check's runs (one
+    shows that cmd finds the program), each line ending in CR LF as a
+    text-mode output writes it."""
+    return [(program, given.decode().strip(), want.replace(b"\n", b"\r\n"))
+            for program in programs.names for given, want in programs.runs[program][:1]]
 
 
 def installed_problems(wine, payload, version, path_before, removals, programs, name):
@@ -250,7 +250,7 @@ def main():
     signal.alarm(TOTAL_TIME_LIMIT)
     (packages, make_msi, version, prefix, wine_, server, platform, path_program,
      manifest) = sys.argv[1:]
-    programs = [p["name"] for p in json.loads(pathlib.Path(manifest).read_text())["programs"]]
+    programs = Programs(pathlib.Path(manifest))
     msi_row = platforms.platform(platform)["msi"]
     major, minor, patch = version.split(".")
     newer = f"{major}.{minor}.{int(patch) + 1}"
@@ -284,8 +284,8 @@ def main():
                 else ("", "") for name in payload}
         problems = [] if found == want else [f"versions and languages {found}, want {want}"]
         in_bin = sorted(n for n in payload if n.startswith("bin/"))
-        if in_bin != sorted(f"bin/{p}.exe" for p in programs):
-            problems.append(f"the .zip's bin/ holds {in_bin}, want the programs {programs}")
+        if in_bin != sorted(f"bin/{p}.exe" for p in programs.names):
+            problems.append(f"the .zip's bin/ holds {in_bin}, want the programs {programs.names}")
         failed = report(f"{msi.name}: File table", problems)
         (product_code,) = (row[1] for row in msi_table(upgrade, "Property")
                            if row[0] == "ProductCode")

@@ -14,7 +14,9 @@ must hold the packages of --expect and nothing else. Each package must hold
 every member once and an entry for every folder, its top folder included.
 
 --programs is the build's list of programs (programs.json): each must be
-in bin/, with its manual page (or a link to the page it shares);
+in bin/, with its manual page (or a link to the page it shares), and
+answer each row of the case table (tests/cases.txt) for its folder that
+is marked @package;
 --expect names each package the build must have made;
 --emulator runs the programs, and with --runner the package's own FILE
 (the WASI package's Node runner) runs them under it;
@@ -64,7 +66,7 @@ import zipfile
 # is written beside them, so that a run leaves the tree as it was.
 sys.dont_write_bytecode = True
 from check_elf import header_problems
-from run_case import report
+from run_case import decode, report, rows
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "packaging"))
 import notices  # noqa: E402  (packaging/notices.py: how a link map is read)
@@ -81,11 +83,16 @@ class Programs:
     them: each program's manual page as installed, NAME.SECTION.gz, with the
     title it shows (a program that shares another's page has a link to it:
     links), the pages as HTML for Windows, and what an RPM package
-    installs, and nothing else (not the system's folders)."""
+    installs, and nothing else (not the system's folders). And the runs
+    each must answer as the case table says: the rows of its source folder
+    marked @package, each as (standard input, standard output)."""
 
     def __init__(self, path):
         listed = json.loads(path.read_text())["programs"]
         self.names = [p["name"] for p in listed]
+        marked = [row for row, marks in rows(CASES) if "@package" in marks]
+        self.runs = {p["name"]: [(decode(row[3]), decode(row[5])) for row in marked
+                                 if row[0] == p["source"].split("/")[0]] for p in listed}
         self.pages, self.links, self.html_pages, first = {}, {}, {}, {}
         for program in listed:
             page = posixpath.basename(program["page"])
@@ -104,10 +111,9 @@ class Programs:
                                    "/usr/share/doc/numprompt/README.md"])
 
 
-# Each program, an input, and exactly what it writes for it.
-RUNS = {"divcheck": (b"10\n", b"Upisi jedan broj: Broj je djeljiv sa dva.\nBroj je djeljiv sa pet.\n"),
-        "tripler": (b"8\n", b"Unesite jedan realan broj : Vas broj pomnozen sa 3 je : 24"),
-        "treble": (b"5\n", b"Unesite jedan realan broj : Niste unjeli broj veci od 5")}
+# The case table: each program runs from every package with the rows of its
+# folder marked @package.
+CASES = pathlib.Path(__file__).resolve().parent / "cases.txt"
 # The most a shipped Linux program may weigh (stripped, as packaged), and a
 # WASI module, which a web page fetches.
 MAX_SIZE = 128 * 1024
@@ -229,23 +235,23 @@ def rpm_header_problems(package, embedded, programs):
     return problems
 
 
-def run_problems(emulator, bin_folder, programs, suffix=""):
-    """Each of programs run from bin_folder writes exactly its answer."""
+def run_problems(emulator, bin_folder, programs, names, suffix=""):
+    """Each program of names run from bin_folder writes exactly what its
+    runs want."""
     problems = []
-    for program in programs:
-        if program not in RUNS:
-            problems.append(f"{program}: no input and answer in RUNS to run it with")
-            continue
-        given, want = RUNS[program]
-        if suffix == ".exe":
-            # A text-mode standard output writes each line feed as CR LF.
-            want = want.replace(b"\n", b"\r\n")
-        exe = bin_folder / (program + suffix)
-        run = subprocess.run(emulator + [str(exe)], input=given,
-                             capture_output=True, timeout=120, check=False)
-        if (run.returncode, run.stdout, run.stderr) != (0, want, b""):
-            problems.append(f"{exe}: status {run.returncode}, "
-                            f"stdout {run.stdout!r}, stderr {run.stderr!r}")
+    for program in names:
+        if not programs.runs[program]:
+            problems.append(f"{program}: no row of {CASES.name} marked @package to run it with")
+        for given, want in programs.runs[program]:
+            if suffix == ".exe":
+                # A text-mode standard output writes each line feed as CR LF.
+                want = want.replace(b"\n", b"\r\n")
+            exe = bin_folder / (program + suffix)
+            run = subprocess.run(emulator + [str(exe)], input=given,
+                                 capture_output=True, timeout=120, check=False)
+            if (run.returncode, run.stdout, run.stderr) != (0, want, b""):
+                problems.append(f"{exe}: given {given!r}: status {run.returncode}, "
+                                f"stdout {run.stdout!r}, stderr {run.stderr!r}")
     return problems
 
 
@@ -292,7 +298,7 @@ def rpm_sandbox_problems(package, root, emulator, programs):
     if problems:
         return problems
     problems += rpm("-V", "numprompt")
-    problems += run_problems(emulator, root / "usr/bin", programs.names)
+    problems += run_problems(emulator, root / "usr/bin", programs, programs.names)
     problems += rpm("-e", "numprompt")
     database = root / RPM_DB.lstrip("/")
     left = sorted(str(p.relative_to(root)) for p in root.rglob("*")
@@ -623,7 +629,7 @@ def check(package, out, opt, embedded, programs):
     # One program is enough to show that the .exe files start. The WASI
     # modules run under the package's own runner, when it has one.
     emulator = opt.emulator + ([str(top / opt.runner)] if opt.runner else [])
-    problems += run_problems(emulator, top / "bin",
+    problems += run_problems(emulator, top / "bin", programs,
                              programs.names[:1] if suffix == ".exe" else programs.names, suffix)
     if embedded is not None:
         # The release programs' notices are small (a development build

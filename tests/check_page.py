@@ -43,7 +43,7 @@ import urllib.error
 import urllib.request
 
 sys.dont_write_bytecode = True
-from run_case import decode, fields, fixtures, report
+from run_case import decode, fixtures, report, rows
 
 WAIT = 30
 # The longest line typed: hundreds of digits, not a megabyte.
@@ -125,28 +125,24 @@ def typed_rows(table, source):
     printable characters, at most LONGEST, that ends in Enter. Each as
     (case, line, standard output)."""
     found = []
-    with open(table, encoding="ascii") as f:
-        for line in f:
-            row = fields(line)
-            if len(row) not in (6, 7) or row[0] != source:
-                continue
-            fix = fixtures(row[2])
-            given = decode(row[3])
-            text = given[:-1].decode("latin-1")
-            if (fix.keys() - {"rest"} or row[4] != "0" or not given.endswith(b"\n")
-                    or len(text) > LONGEST or any(ord(c) < 32 or ord(c) > 126 for c in text)):
-                continue
-            found.append((row[1], text, decode(row[5])))
+    for row, _ in rows(table):
+        if len(row) not in (6, 7) or row[0] != source:
+            continue
+        fix = fixtures(row[2])
+        given = decode(row[3])
+        text = given[:-1].decode("latin-1")
+        if (fix.keys() - {"rest"} or row[4] != "0" or not given.endswith(b"\n")
+                or len(text) > LONGEST or any(ord(c) < 32 or ord(c) > 126 for c in text)):
+            continue
+        found.append((row[1], text, decode(row[5])))
     return found
 
 
 def terminal_prompt(table, source):
     """The prompt a source's programs show at a terminal (its tty row)."""
-    with open(table, encoding="ascii") as f:
-        for line in f:
-            row = fields(line)
-            if len(row) in (6, 7) and row[0] == source and "tty" in fixtures(row[2]):
-                return fixtures(row[2])["tty"]
+    for row, _ in rows(table):
+        if len(row) in (6, 7) and row[0] == source and "tty" in fixtures(row[2]):
+            return fixtures(row[2])["tty"]
     return None
 
 

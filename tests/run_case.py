@@ -9,13 +9,15 @@ usage: run_case.py TABLE ROW-PROGRAM CASE EXE [--name NAME] [--windows] [--wasi]
                    [--retry-silent-failure] [--console-takes-terminal]
                    [--skip REASON]
 
-A row names its program (tripler rows are run on every program built from
-that source), a case name, its fixtures, the standard input, the exit status,
-the exact standard output and, where the run fails, the one line expected on
-standard error after "NAME: " (no seventh field: standard error stays
-empty). Fields are bare words or C-escaped strings in double quotes; a string
-may be repeated ("0"*1048576) and joined ("-"+"9"). The status is a number,
-or a signal's name when the program must die of it. In the standard error
+A row names its program by its source's folder (it runs on every program
+built from there), a case name, its fixtures, the standard input, the exit
+status, the exact standard output and, where the run fails, the one line
+expected on standard error after "NAME: " (no seventh field: standard error
+stays empty); after those, its marks, if any (words that begin with "@",
+for the checks that run the row again elsewhere; this driver ignores them).
+Fields are bare words or C-escaped strings in double quotes; a string may be
+repeated ("0"*1048576) and joined ("-"+"9"). The status is a number, or a
+signal's name when the program must die of it. In the standard error
 line, {ENAME} stands for the reason the program's C library gives for the
 errno value ENAME, and {ENAME|ERROR_NAME} names as well the Win32 error
 behind that failure on Windows (under Wine), whose text the system gives
@@ -214,14 +216,25 @@ def fixtures(field):
     return out
 
 
-def find_row(table, program, case):
+def rows(table):
+    """Each row of the table: its fields and its marks (the words after the
+    fields that begin with "@"), as two lists."""
     with open(table, encoding="ascii") as f:
         for line in f:
             row = fields(line)
-            if row and not row[0].startswith("#") and row[:2] == [program, case]:
-                if len(row) not in (6, 7):
-                    raise ValueError(f"{case}: expected 6 or 7 fields, got {len(row)}")
-                return row + ['""'] * (7 - len(row))
+            if row and not row[0].startswith("#"):
+                marks = []
+                while len(row) > 2 and row[-1].startswith("@"):
+                    marks.insert(0, row.pop())
+                yield row, marks
+
+
+def find_row(table, program, case):
+    for row, _ in rows(table):
+        if row[:2] == [program, case]:
+            if len(row) not in (6, 7):
+                raise ValueError(f"{case}: expected 6 or 7 fields, got {len(row)}")
+            return row + ['""'] * (7 - len(row))
     raise ValueError(f"no case {program}/{case} in {table}")
 
 
