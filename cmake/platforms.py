@@ -37,6 +37,18 @@ TABLE = HERE / "platforms.json"
 PRESETS = HERE / "platform-presets.json"
 README = TOP / "README.md"
 PROJECT = "numprompt"
+# The project's version, where it is decided (CMakeLists.txt's project()),
+# and its programs (its numprompt_program lines), for what reads them
+# before anything is configured (packaging/new-version, the release's
+# check of a signatures file).
+PROJECT_VERSION = re.compile(r"(\bproject\(\w+\s+VERSION\s+)(\S+)")
+PROGRAM_LINE = re.compile(r"^numprompt_program\((\w+)", re.M)
+
+
+def project():
+    """The project's version and its programs, as CMakeLists.txt declares them."""
+    text = (TOP / "CMakeLists.txt").read_text()
+    return PROJECT_VERSION.search(text).group(2), PROGRAM_LINE.findall(text)
 
 
 def load():

@@ -59,7 +59,6 @@ was made.
 import argparse
 import json
 import pathlib
-import re
 import shutil
 import subprocess
 import sys
@@ -186,17 +185,8 @@ def read_signatures(path):
                 for m in t.getmembers() if m.isfile()}
 
 
-def project():
-    """The project's version and its programs, as CMakeLists.txt declares
-    them, for a check made before anything is configured."""
-    text = (TOP / "CMakeLists.txt").read_text()
-    version = re.search(r"\bproject\(\w+\s+VERSION\s+(\S+)", text).group(1)
-    return version, re.findall(r"^numprompt_program\((\w+)", text, re.M)
-
-
 def signature_names(version, programs):
     """Every member name a signed release of the platforms writes."""
-    sys.path.insert(0, str(TOP / "cmake"))
     import platforms
     sys.path.insert(0, str(HERE))
     import repository
@@ -235,7 +225,9 @@ def member_problem(member, names, folders, seen, version):
 
 
 def check(path):
-    version, programs = project()
+    sys.path.insert(0, str(TOP / "cmake"))
+    import platforms
+    version, programs = platforms.project()
     names = signature_names(version, programs)
     folders = {"."} | {"/".join(n.split("/")[:i]) for n in names for i in range(1, n.count("/") + 1)}
     seen = set()
