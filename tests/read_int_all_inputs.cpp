@@ -10,7 +10,13 @@
 //
 // The input comes through a stream of the test's own that gives one byte per
 // read, so every character read_int takes, and every one it gives back,
-// crosses a refill of the stream's buffer.
+// crosses a refill of the stream's buffer. Then the inputs of up to 3
+// characters of the alphabet (fewer, if the length given is less) and each
+// byte come from a regular file, which read_int reads a block at a time:
+// each alone, alone with the stream's error flag set before the read
+// (which must stay set), and after white space that puts the end of the
+// first block at each place in and just after the input. There the offset
+// the stream stands at after the read is checked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "console_io.hpp"
 
@@ -98,41 +105,109 @@ void print_escaped(const char *bytes, std::size_t size)
 	}
 }
 
+// White space to put before an input in a file, of each kind, runs of
+// spaces among them.
+struct Padding {
+	char bytes[read_int_block];
+
+	Padding()
+	{
+		const char kinds[] = "   \t\n  \v\f\r";
+		for (std::size_t i = 0; i < sizeof bytes; ++i)
+			bytes[i] = kinds[i % (sizeof kinds - 1)];
+	}
+};
+
 struct Checker {
 	std::FILE *in;
 	Source source;
+	// For inputs from_files: a regular file, and a second stream on it
+	// that can only read.
+	std::FILE *file = nullptr;
+	std::FILE *read_only = nullptr;
+	bool from_files = false;
 	unsigned long long checked = 0;
 	unsigned long long wrong = 0;
 
-	// One input, from a stream that has reached its end and is cleared.
+	// One input: from the stream of one byte per read (that has reached
+	// its end and is cleared), or from the file at each place.
 	void check(const Input &input)
 	{
-		source = {input, 0};
-		std::clearerr(in);
-		const std::optional<std::int32_t> got = read_int(in);
-		const bool failed = std::ferror(in) != 0;
+		if (!from_files) {
+			source = {input, 0};
+			std::clearerr(in);
+			check(input, in, 0, false);
+			return;
+		}
+		write_file(input, 0);
+		std::rewind(file);
+		check(input, file, 0, false);
+
+		// An error flag set before the read (by a write, which a stream
+		// that only reads fails) stays set, and changes nothing else.
+		std::rewind(read_only);
+		if (std::fputc(' ', read_only) != EOF || std::ferror(read_only) == 0) {
+			std::printf("read_int_all_inputs: a write to a read-only stream set no error\n");
+			std::exit(2);
+		}
+		check(input, read_only, 0, true);
+
+		for (std::size_t in_first = 0; in_first <= input.size + 1; ++in_first) {
+			write_file(input, read_int_block - in_first);
+			std::rewind(file);
+			check(input, file, read_int_block - in_first, false);
+		}
+	}
+
+	// The file: padding bytes of white space, then the input.
+	void write_file(const Input &input, std::size_t padding) const
+	{
+		static const Padding white;
+		const int fd = fileno(file);
+		if (pwrite(fd, white.bytes, padding, 0) != static_cast<ssize_t>(padding) ||
+		    pwrite(fd, input.bytes, input.size, static_cast<off_t>(padding)) !=
+			    static_cast<ssize_t>(input.size) ||
+		    ftruncate(fd, static_cast<off_t>(padding + input.size)) != 0) {
+			std::perror("read_int_all_inputs: writing the file");
+			std::exit(2);
+		}
+	}
+
+	// The read from stream, where padding bytes of white space come first;
+	// failed_first: its error flag is set before it.
+	void check(const Input &input, std::FILE *stream, std::size_t padding, bool failed_first)
+	{
+		const std::optional<std::int32_t> got = read_int(stream);
+		const bool failed = std::ferror(stream) != 0;
+		const bool seekable = stream != in;
+		const long offset = seekable ? std::ftell(stream) : 0;
 		char rest[most];
 		std::size_t rest_size = 0;
-		for (int c = std::getc(in); c != EOF && rest_size < most; c = std::getc(in))
+		for (int c = std::getc(stream); c != EOF && rest_size < most; c = std::getc(stream))
 			rest[rest_size++] = static_cast<char>(c);
 
 		const Outcome want = model(input);
 		const std::size_t want_size = input.size - want.used;
+		const long want_offset = seekable ? static_cast<long>(padding + want.used) : 0;
 		++checked;
-		if (got == want.value && !failed && rest_size == want_size &&
-		    std::memcmp(rest, input.bytes + want.used, want_size) == 0)
+		if (got == want.value && failed == failed_first && rest_size == want_size &&
+		    std::memcmp(rest, input.bytes + want.used, want_size) == 0 &&
+		    offset == want_offset)
 			return;
 		if (++wrong > 20)
 			return;
+		if (seekable)
+			std::printf("from a file, after %zu bytes of white space%s: ", padding,
+				    failed_first ? ", its error flag set" : "");
 		std::printf("\"");
 		print_escaped(input.bytes, input.size);
 		std::printf("\": got %s%d%s, rest \"", got ? "" : "no number ", got.value_or(0),
-			    failed ? " (a read error)" : "");
+			    failed ? " (error flag set)" : "");
 		print_escaped(rest, rest_size);
-		std::printf("\"; want %s%d, rest \"", want.value ? "" : "no number ",
-			    want.value.value_or(0));
+		std::printf("\" at %ld; want %s%d%s, rest \"", offset, want.value ? "" : "no number ",
+			    want.value.value_or(0), failed_first ? " (error flag set)" : "");
 		print_escaped(input.bytes + want.used, want_size);
-		std::printf("\"\n");
+		std::printf("\" at %ld\n", want_offset);
 	}
 
 	void check(const char *text)
@@ -220,6 +295,18 @@ int main(int argc, char **argv)
 	checker.every_string(bytes, sizeof bytes, byte_length);
 	around_the_limits(checker);
 	std::fclose(checker.in);
+
+	checker.file = std::tmpfile();
+	checker.read_only = checker.file == nullptr ? nullptr : fdopen(dup(fileno(checker.file)), "r");
+	if (checker.read_only == nullptr) {
+		std::perror("read_int_all_inputs: a temporary file");
+		return 2;
+	}
+	checker.from_files = true;
+	checker.every_string(alphabet, sizeof alphabet - 1, alphabet_length < 3 ? alphabet_length : 3);
+	checker.every_string(bytes, sizeof bytes, byte_length < 1 ? byte_length : 1);
+	std::fclose(checker.read_only);
+	std::fclose(checker.file);
 
 	if (checker.wrong != 0) {
 		std::printf("read_int: %llu of %llu inputs read otherwise than the model says\n",
