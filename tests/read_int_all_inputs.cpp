@@ -12,11 +12,12 @@
 // read, so every character read_int takes, and every one it gives back,
 // crosses a refill of the stream's buffer. Then the inputs of up to 3
 // characters of the alphabet (fewer, if the length given is less) and each
-// byte come from a regular file, which read_int reads a block at a time:
-// each alone, alone with the stream's error flag set before the read
-// (which must stay set), and after white space that puts the end of the
-// first block at each place in and just after the input. There the offset
-// the stream stands at after the read is checked too.
+// byte come from a regular file (but in a WASI build, whose host gives it
+// none), which read_int reads a block at a time: each alone, alone with the
+// stream's error flag set before the read (which must stay set), and after
+// white space that puts the end of the first block at each place in and
+// just after the input. There the offset the stream stands at after the
+// read is checked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -110,13 +111,14 @@ void print_escaped(const char *bytes, std::size_t size)
 struct Padding {
 	char bytes[read_int_block];
 
-	Padding()
+	constexpr Padding() : bytes{}
 	{
 		const char kinds[] = "   \t\n  \v\f\r";
 		for (std::size_t i = 0; i < sizeof bytes; ++i)
 			bytes[i] = kinds[i % (sizeof kinds - 1)];
 	}
 };
+constexpr Padding white;
 
 struct Checker {
 	std::FILE *in;
@@ -162,7 +164,6 @@ struct Checker {
 	// The file: padding bytes of white space, then the input.
 	void write_file(const Input &input, std::size_t padding) const
 	{
-		static const Padding white;
 		const int fd = fileno(file);
 		if (pwrite(fd, white.bytes, padding, 0) != static_cast<ssize_t>(padding) ||
 		    pwrite(fd, input.bytes, input.size, static_cast<off_t>(padding)) !=
@@ -296,6 +297,9 @@ int main(int argc, char **argv)
 	around_the_limits(checker);
 	std::fclose(checker.in);
 
+	// A WASI module has no files here but its three streams; its reads of
+	// a regular file are the case table's.
+#ifndef __wasi__
 	checker.file = std::tmpfile();
 	checker.read_only = checker.file == nullptr ? nullptr : fdopen(dup(fileno(checker.file)), "r");
 	if (checker.read_only == nullptr) {
@@ -307,6 +311,7 @@ int main(int argc, char **argv)
 	checker.every_string(bytes, sizeof bytes, byte_length < 1 ? byte_length : 1);
 	std::fclose(checker.read_only);
 	std::fclose(checker.file);
+#endif
 
 	if (checker.wrong != 0) {
 		std::printf("read_int: %llu of %llu inputs read otherwise than the model says\n",
