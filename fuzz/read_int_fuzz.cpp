@@ -79,15 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 	// The same from a regular file, which read_int reads a block at a time:
 	// after spaces that put the end of the first block in the input's
-	// middle.
+	// middle. A stream of its own reads it, which holds nothing of the
+	// file's earlier bytes.
 	static std::FILE *const file = std::tmpfile();
 	const std::size_t padding = size / 2 < read_int_block ? read_int_block - size / 2 : 0;
 	const std::string padded = std::string(padding, ' ') + input;
 	if (file == nullptr || ftruncate(fileno(file), 0) != 0 ||
 	    pwrite(fileno(file), padded.data(), padded.size(), 0) !=
-		    static_cast<ssize_t>(padded.size()))
+		    static_cast<ssize_t>(padded.size()) ||
+	    (in = fdopen(dup(fileno(file)), "r")) == nullptr)
 		std::abort();
-	std::rewind(file);
-	check(file, padded, "a file");
+	std::rewind(in);
+	check(in, padded, "a file");
+	std::fclose(in);
 	return 0;
 }

@@ -123,10 +123,7 @@ constexpr Padding white;
 struct Checker {
 	std::FILE *in;
 	Source source;
-	// For inputs from_files: a regular file, and a second stream on it
-	// that can only read.
-	std::FILE *file = nullptr;
-	std::FILE *read_only = nullptr;
+	int file = -1; // a regular file, for inputs from_files
 	bool from_files = false;
 	unsigned long long checked = 0;
 	unsigned long long wrong = 0;
@@ -141,37 +138,35 @@ struct Checker {
 			check(input, in, 0, false);
 			return;
 		}
-		write_file(input, 0);
-		std::rewind(file);
-		check(input, file, 0, false);
+		check_file(input, 0, false);
+		check_file(input, 0, true);
+		for (std::size_t in_first = 0; in_first <= input.size + 1; ++in_first)
+			check_file(input, read_int_block - in_first, false);
+	}
 
-		// An error flag set before the read (by a write, which a stream
-		// that only reads fails) stays set, and changes nothing else.
-		std::rewind(read_only);
-		if (std::fputc(' ', read_only) != EOF || std::ferror(read_only) == 0) {
+	// The file holds padding bytes of white space, then the input, and is
+	// read through a stream of its own, so that nothing the stream before
+	// it held of the file's earlier bytes is read instead. With
+	// failed_first its error flag is set first, by a write, which a stream
+	// that only reads fails: the flag must stay, and change nothing else.
+	void check_file(const Input &input, std::size_t padding, bool failed_first)
+	{
+		std::FILE *stream = nullptr;
+		if (pwrite(file, white.bytes, padding, 0) != static_cast<ssize_t>(padding) ||
+		    pwrite(file, input.bytes, input.size, static_cast<off_t>(padding)) !=
+			    static_cast<ssize_t>(input.size) ||
+		    ftruncate(file, static_cast<off_t>(padding + input.size)) != 0 ||
+		    (stream = fdopen(dup(file), "r")) == nullptr) {
+			std::perror("read_int_all_inputs: the file");
+			std::exit(2);
+		}
+		std::rewind(stream);
+		if (failed_first && (std::fputc(' ', stream) != EOF || std::ferror(stream) == 0)) {
 			std::printf("read_int_all_inputs: a write to a read-only stream set no error\n");
 			std::exit(2);
 		}
-		check(input, read_only, 0, true);
-
-		for (std::size_t in_first = 0; in_first <= input.size + 1; ++in_first) {
-			write_file(input, read_int_block - in_first);
-			std::rewind(file);
-			check(input, file, read_int_block - in_first, false);
-		}
-	}
-
-	// The file: padding bytes of white space, then the input.
-	void write_file(const Input &input, std::size_t padding) const
-	{
-		const int fd = fileno(file);
-		if (pwrite(fd, white.bytes, padding, 0) != static_cast<ssize_t>(padding) ||
-		    pwrite(fd, input.bytes, input.size, static_cast<off_t>(padding)) !=
-			    static_cast<ssize_t>(input.size) ||
-		    ftruncate(fd, static_cast<off_t>(padding + input.size)) != 0) {
-			std::perror("read_int_all_inputs: writing the file");
-			std::exit(2);
-		}
+		check(input, stream, padding, failed_first);
+		std::fclose(stream);
 	}
 
 	// The read from stream, where padding bytes of white space come first;
@@ -300,17 +295,16 @@ int main(int argc, char **argv)
 	// A WASI module has no files here but its three streams; its reads of
 	// a regular file are the case table's.
 #ifndef __wasi__
-	checker.file = std::tmpfile();
-	checker.read_only = checker.file == nullptr ? nullptr : fdopen(dup(fileno(checker.file)), "r");
-	if (checker.read_only == nullptr) {
-		std::perror("read_int_all_inputs: a temporary file");
+	std::FILE *file = std::tmpfile();
+	if (file == nullptr) {
+		std::perror("read_int_all_inputs: tmpfile");
 		return 2;
 	}
+	checker.file = fileno(file);
 	checker.from_files = true;
 	checker.every_string(alphabet, sizeof alphabet - 1, alphabet_length < 3 ? alphabet_length : 3);
 	checker.every_string(bytes, sizeof bytes, byte_length < 1 ? byte_length : 1);
-	std::fclose(checker.read_only);
-	std::fclose(checker.file);
+	std::fclose(file);
 #endif
 
 	if (checker.wrong != 0) {
