@@ -138,7 +138,8 @@ NOT_ON_WINDOWS = {
     "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
     "close-fails": "Wine closes files in its server, not by close()",
     "read-would-block": "the Windows programs do not wait with poll()",
-    "read-fails-later": "strace's fault injection is not run under Wine here",
+    "read-fails-later": "Wine reads a file by read() calls until it has what was asked, and "
+                        "drops a failure that follows some bytes, so the program never meets it",
     "nonblocking": "the Windows programs do not wait with poll()",
     "stopped": "under Wine the console's own process reads the terminal, not the program",
     "after-read": "under Wine the console's own process reads the terminal, not the program",
