@@ -8,6 +8,7 @@
 #include <optional>
 
 #ifndef _WIN32
+#include <array>
 #include <cerrno>
 #include <poll.h>
 #include <sys/stat.h>
@@ -71,10 +72,13 @@ int read_when_ready(std::FILE *in)
 // there is a Stream.
 //
 // The programs have one thread, and only it reads the stream.
-struct Stream {
-	std::FILE *in;
+class Stream {
+      public:
+	explicit Stream(std::FILE *stream) : in(stream)
+	{
+	}
 
-	int next()
+	[[nodiscard]] int next() const
 	{
 #ifdef _WIN32
 		return _getc_nolock(in);
@@ -85,7 +89,7 @@ struct Stream {
 	}
 
 	// The first character that is not white space, or EOF.
-	int after_space()
+	[[nodiscard]] int after_space() const
 	{
 		int c = next();
 		while (is_space(c))
@@ -93,46 +97,34 @@ struct Stream {
 		return c;
 	}
 
-	void give_back(int c)
+	void give_back(int c) const
 	{
 		if (c != EOF)
 			std::ungetc(c, in);
 	}
+
+      private:
+	std::FILE *in;
 };
 
 #ifndef _WIN32
-unsigned char block[read_int_block + 1];
+std::array<unsigned char, read_int_block + 1> block{};
 
-struct Blocks {
-	std::FILE *in;
-	// The unread part of the block; *end is a 0, neither white space nor
-	// a digit, so a loop that walks the block stops there at the latest
-	// (read_int puts it there in the empty block it starts with).
-	unsigned char *pos = block;
-	unsigned char *end = block;
-	// The error flag was set before the read began.
-	bool failed_before = std::ferror(in) != 0;
-
-	// The next character once the block is used up, or EOF: the stream's
-	// end, or a failed read with the error flag set.
-	int refill()
+class Blocks {
+      public:
+	// The block starts empty, with its 0 in place.
+	explicit Blocks(std::FILE *stream) : in(stream), failed_before(std::ferror(stream) != 0)
 	{
-		const std::size_t n = std::fread(block, 1, read_int_block, in);
-		if (n == 0)
-			return read_when_ready(in);
-		block[n] = 0;
-		pos = block + 1;
-		end = block + n;
-		return block[0];
+		block[0] = 0;
 	}
 
-	int next()
+	[[nodiscard]] int next()
 	{
 		return pos != end ? *pos++ : refill();
 	}
 
 	// White space is walked in the block, spaces in a loop of their own.
-	int after_space()
+	[[nodiscard]] int after_space()
 	{
 		for (;;) {
 			unsigned char *p = pos;
@@ -153,7 +145,7 @@ struct Blocks {
 	// Where c came from the block, the stream is first sought back to just
 	// after it. A failure or end that the fread past c met is undone, as a
 	// Stream that stopped at c would not have met it.
-	void give_back(int c)
+	void give_back(int c) const
 	{
 		if (c == EOF)
 			return;
@@ -163,6 +155,28 @@ struct Blocks {
 			static_cast<void>(std::fseek(in, -static_cast<long>(end - pos), SEEK_CUR));
 		std::ungetc(c, in);
 	}
+
+      private:
+	// The next character once the block is used up, or EOF: the stream's
+	// end, or a failed read with the error flag set.
+	int refill()
+	{
+		const std::size_t n = std::fread(block.data(), 1, read_int_block, in);
+		if (n == 0)
+			return read_when_ready(in);
+		block[n] = 0;
+		pos = block.data() + 1;
+		end = block.data() + n;
+		return block[0];
+	}
+
+	std::FILE *in;
+	// The unread part of the block; *end is a 0, neither white space nor
+	// a digit, so a loop that walks the block stops there at the latest.
+	unsigned char *pos = block.data();
+	unsigned char *end = block.data();
+	// The error flag was set before the read began.
+	bool failed_before;
 };
 
 bool is_regular_file(std::FILE *in)
@@ -217,11 +231,10 @@ std::optional<std::int32_t> read_int(std::FILE *in)
 {
 #ifndef _WIN32
 	if (is_regular_file(in)) {
-		block[0] = 0;
-		Blocks blocks{in};
+		Blocks blocks(in);
 		return read(blocks);
 	}
 #endif
-	Stream stream{in};
+	Stream stream(in);
 	return read(stream);
 }

@@ -52,10 +52,11 @@ void check(std::FILE *in, const std::string &text, const char *from)
 	const std::optional<std::int32_t> got = read_int(in);
 	const long consumed = std::ftell(in) - start;
 	if (got != want.value || consumed != want.consumed) {
-		std::fprintf(stderr,
-			     "read_int, from %s: got %s%d after %ld bytes, want %s%d after %ld bytes\n",
-			     from, got ? "" : "no number ", got.value_or(0), consumed,
-			     want.value ? "" : "no number ", want.value.value_or(0), want.consumed);
+		std::fprintf(
+			stderr,
+			"read_int, from %s: got %s%d after %ld bytes, want %s%d after %ld bytes\n",
+			from, got ? "" : "no number ", got.value_or(0), consumed,
+			want.value ? "" : "no number ", want.value.value_or(0), want.consumed);
 		std::abort();
 	}
 }

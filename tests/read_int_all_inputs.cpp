@@ -162,7 +162,7 @@ struct Checker {
 		}
 		std::rewind(stream);
 		if (failed_first && (std::fputc(' ', stream) != EOF || std::ferror(stream) == 0)) {
-			std::printf("read_int_all_inputs: a write to a read-only stream set no error\n");
+			std::printf("read_int_all_inputs: a failed write set no error flag\n");
 			std::exit(2);
 		}
 		check(input, stream, padding, failed_first);
@@ -200,8 +200,9 @@ struct Checker {
 		std::printf("\": got %s%d%s, rest \"", got ? "" : "no number ", got.value_or(0),
 			    failed ? " (error flag set)" : "");
 		print_escaped(rest, rest_size);
-		std::printf("\" at %ld; want %s%d%s, rest \"", offset, want.value ? "" : "no number ",
-			    want.value.value_or(0), failed_first ? " (error flag set)" : "");
+		std::printf("\" at %ld; want %s%d%s, rest \"", offset,
+			    want.value ? "" : "no number ", want.value.value_or(0),
+			    failed_first ? " (error flag set)" : "");
 		print_escaped(input.bytes + want.used, want_size);
 		std::printf("\" at %ld\n", want_offset);
 	}
@@ -302,7 +303,8 @@ int main(int argc, char **argv)
 	}
 	checker.file = fileno(file);
 	checker.from_files = true;
-	checker.every_string(alphabet, sizeof alphabet - 1, alphabet_length < 3 ? alphabet_length : 3);
+	checker.every_string(alphabet, sizeof alphabet - 1,
+			     alphabet_length < 3 ? alphabet_length : 3);
 	checker.every_string(bytes, sizeof bytes, byte_length < 1 ? byte_length : 1);
 	std::fclose(file);
 #endif
