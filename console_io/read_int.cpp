@@ -63,13 +63,13 @@ int read_when_ready(std::FILE *in)
 //
 // Blocks reads a regular file read_int_block bytes at a time into block,
 // with fread, and walks them: a few instructions a byte of white space, and
-// no call. (On musl, whose getc_unlocked is a function and not a macro, a
-// Stream makes a call a byte, and takes nearly twice the instructions of
-// scanf's own loop: bench/README.md.) What the number leaves of the block
-// Blocks gives back by seeking back to just after the character that
-// stopped it, which ungetc then gives back as Stream does. On Windows a
-// stream in text mode has no byte offsets to seek back by, so every input
-// there is a Stream.
+// no call. (On musl, whose getc_unlocked is a function of its library and
+// not inline, a Stream makes a call a byte, and takes nearly twice the
+// instructions of scanf's own loop: bench/README.md.) What the number
+// leaves of the block Blocks gives back by seeking back to just after the
+// character that stopped it, which ungetc then gives back as Stream does.
+// On Windows a stream in text mode has no byte offsets to seek back by, so
+// every input there is a Stream.
 //
 // The programs have one thread, and only it reads the stream.
 class Stream {

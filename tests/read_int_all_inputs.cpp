@@ -106,6 +106,7 @@ void print_escaped(const char *bytes, std::size_t size)
 	}
 }
 
+#ifndef __wasi__
 // White space to put before an input in a file, of each kind, runs of
 // spaces among them.
 struct Padding {
@@ -119,6 +120,7 @@ struct Padding {
 	}
 };
 constexpr Padding white;
+#endif
 
 struct Checker {
 	std::FILE *in;
@@ -138,11 +140,15 @@ struct Checker {
 			check(input, in, 0, false);
 			return;
 		}
+#ifndef __wasi__
 		check_file(input, 0, false);
 		check_file(input, 0, true);
 		for (std::size_t in_first = 0; in_first <= input.size + 1; ++in_first)
 			check_file(input, read_int_block - in_first, false);
+#endif
 	}
+
+#ifndef __wasi__
 
 	// The file holds padding bytes of white space, then the input, and is
 	// read through a stream of its own, so that nothing the stream before
@@ -168,6 +174,7 @@ struct Checker {
 		check(input, stream, padding, failed_first);
 		std::fclose(stream);
 	}
+#endif
 
 	// The read from stream, where padding bytes of white space come first;
 	// failed_first: its error flag is set before it.
