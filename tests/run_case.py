@@ -404,8 +404,8 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
         inject = ["-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:error=EINTR:when=1..2"]
     elif "read-would-block" in fix:
         # A C library reads into its buffer with read, or with readv into
-        # the caller's memory and its buffer (musl); each call is counted
-        # on its own.
+        # the caller's memory and its buffer (musl); strace counts the calls
+        # of each apart.
         inject = ["-P", in_path, "-e", "trace=read,readv", "-e",
                   "inject=read,readv:error=EAGAIN:when=1..2"]
     elif "read-fails-later" in fix:
