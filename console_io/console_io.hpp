@@ -4,6 +4,7 @@
 #ifndef CONSOLE_IO_HPP
 #define CONSOLE_IO_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -15,7 +16,11 @@
 // Where in is non-blocking, it waits for input as a blocking read would. A
 // failed read or wait ends it as end of input does, with ferror(in) set.
 // It reads without the stream's lock, so only one thread may use in.
+// Except on Windows, it reads a regular file read_int_block bytes at a time
+// and seeks back over what the number leaves of them: the stream stands
+// where a read of one character at a time would have left it.
 std::optional<std::int32_t> read_int(std::FILE *in);
+constexpr std::size_t read_int_block = 4096;
 
 // Writes prompt to standard output, flushes it so it shows before the
 // program waits, and reads one number from standard input. When the prompt

@@ -10,7 +10,14 @@
 //
 // The input comes through a stream of the test's own that gives one byte per
 // read, so every character read_int takes, and every one it gives back,
-// crosses a refill of the stream's buffer.
+// crosses a refill of the stream's buffer. Then the inputs of up to 3
+// characters of the alphabet (fewer, if the length given is less) and each
+// byte come from a regular file (but in a WASI build, whose host gives it
+// none), which read_int reads a block at a time: each alone, alone with the
+// stream's error flag set before the read (which must stay set), and after
+// white space that puts the end of the first block at each place in and
+// just after the input. There the offset the stream stands at after the
+// read is checked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +25,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "console_io.hpp"
 
@@ -98,41 +106,112 @@ void print_escaped(const char *bytes, std::size_t size)
 	}
 }
 
+#ifndef __wasi__
+// White space to put before an input in a file, of each kind, runs of
+// spaces among them.
+struct Padding {
+	char bytes[read_int_block];
+
+	constexpr Padding() : bytes{}
+	{
+		const char kinds[] = "   \t\n  \v\f\r";
+		for (std::size_t i = 0; i < sizeof bytes; ++i)
+			bytes[i] = kinds[i % (sizeof kinds - 1)];
+	}
+};
+constexpr Padding white;
+#endif
+
 struct Checker {
 	std::FILE *in;
 	Source source;
+	int file = -1; // a regular file, for inputs from_files
+	bool from_files = false;
 	unsigned long long checked = 0;
 	unsigned long long wrong = 0;
 
-	// One input, from a stream that has reached its end and is cleared.
+	// One input: from the stream of one byte per read (that has reached
+	// its end and is cleared), or from the file at each place.
 	void check(const Input &input)
 	{
-		source = {input, 0};
-		std::clearerr(in);
-		const std::optional<std::int32_t> got = read_int(in);
-		const bool failed = std::ferror(in) != 0;
+		if (!from_files) {
+			source = {input, 0};
+			std::clearerr(in);
+			check(input, in, 0, false);
+			return;
+		}
+#ifndef __wasi__
+		check_file(input, 0, false);
+		check_file(input, 0, true);
+		for (std::size_t in_first = 0; in_first <= input.size + 1; ++in_first)
+			check_file(input, read_int_block - in_first, false);
+#endif
+	}
+
+#ifndef __wasi__
+
+	// The file holds padding bytes of white space, then the input, and is
+	// read through a stream of its own, so that nothing the stream before
+	// it held of the file's earlier bytes is read instead. With
+	// failed_first its error flag is set first, by a write, which a stream
+	// that only reads fails: the flag must stay, and change nothing else.
+	void check_file(const Input &input, std::size_t padding, bool failed_first)
+	{
+		std::FILE *stream = nullptr;
+		if (pwrite(file, white.bytes, padding, 0) != static_cast<ssize_t>(padding) ||
+		    pwrite(file, input.bytes, input.size, static_cast<off_t>(padding)) !=
+			    static_cast<ssize_t>(input.size) ||
+		    ftruncate(file, static_cast<off_t>(padding + input.size)) != 0 ||
+		    (stream = fdopen(dup(file), "r")) == nullptr) {
+			std::perror("read_int_all_inputs: the file");
+			std::exit(2);
+		}
+		std::rewind(stream);
+		if (failed_first && (std::fputc(' ', stream) != EOF || std::ferror(stream) == 0)) {
+			std::printf("read_int_all_inputs: a failed write set no error flag\n");
+			std::exit(2);
+		}
+		check(input, stream, padding, failed_first);
+		std::fclose(stream);
+	}
+#endif
+
+	// The read from stream, where padding bytes of white space come first;
+	// failed_first: its error flag is set before it.
+	void check(const Input &input, std::FILE *stream, std::size_t padding, bool failed_first)
+	{
+		const std::optional<std::int32_t> got = read_int(stream);
+		const bool failed = std::ferror(stream) != 0;
+		const bool seekable = stream != in;
+		const long offset = seekable ? std::ftell(stream) : 0;
 		char rest[most];
 		std::size_t rest_size = 0;
-		for (int c = std::getc(in); c != EOF && rest_size < most; c = std::getc(in))
+		for (int c = std::getc(stream); c != EOF && rest_size < most; c = std::getc(stream))
 			rest[rest_size++] = static_cast<char>(c);
 
 		const Outcome want = model(input);
 		const std::size_t want_size = input.size - want.used;
+		const long want_offset = seekable ? static_cast<long>(padding + want.used) : 0;
 		++checked;
-		if (got == want.value && !failed && rest_size == want_size &&
-		    std::memcmp(rest, input.bytes + want.used, want_size) == 0)
+		if (got == want.value && failed == failed_first && rest_size == want_size &&
+		    std::memcmp(rest, input.bytes + want.used, want_size) == 0 &&
+		    offset == want_offset)
 			return;
 		if (++wrong > 20)
 			return;
+		if (seekable)
+			std::printf("from a file, after %zu bytes of white space%s: ", padding,
+				    failed_first ? ", its error flag set" : "");
 		std::printf("\"");
 		print_escaped(input.bytes, input.size);
 		std::printf("\": got %s%d%s, rest \"", got ? "" : "no number ", got.value_or(0),
-			    failed ? " (a read error)" : "");
+			    failed ? " (error flag set)" : "");
 		print_escaped(rest, rest_size);
-		std::printf("\"; want %s%d, rest \"", want.value ? "" : "no number ",
-			    want.value.value_or(0));
+		std::printf("\" at %ld; want %s%d%s, rest \"", offset,
+			    want.value ? "" : "no number ", want.value.value_or(0),
+			    failed_first ? " (error flag set)" : "");
 		print_escaped(input.bytes + want.used, want_size);
-		std::printf("\"\n");
+		std::printf("\" at %ld\n", want_offset);
 	}
 
 	void check(const char *text)
@@ -220,6 +299,22 @@ int main(int argc, char **argv)
 	checker.every_string(bytes, sizeof bytes, byte_length);
 	around_the_limits(checker);
 	std::fclose(checker.in);
+
+	// A WASI module has no files here but its three streams; its reads of
+	// a regular file are the case table's.
+#ifndef __wasi__
+	std::FILE *file = std::tmpfile();
+	if (file == nullptr) {
+		std::perror("read_int_all_inputs: tmpfile");
+		return 2;
+	}
+	checker.file = fileno(file);
+	checker.from_files = true;
+	checker.every_string(alphabet, sizeof alphabet - 1,
+			     alphabet_length < 3 ? alphabet_length : 3);
+	checker.every_string(bytes, sizeof bytes, byte_length < 1 ? byte_length : 1);
+	std::fclose(file);
+#endif
 
 	if (checker.wrong != 0) {
 		std::printf("read_int: %llu of %llu inputs read otherwise than the model says\n",

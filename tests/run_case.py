@@ -51,9 +51,14 @@ Fixtures, joined by commas when a row needs more than one:
                  stays open until the program has ended (or LATE_OPEN
                  seconds have passed, which fails the run)
   read-would-block  standard input is a regular file, and its first two
-                 read() calls fail with EAGAIN (injected with strace, on that
-                 file alone), as a non-blocking input's reads do before and
-                 just after a wake-up
+                 read() calls and first two readv() calls fail with EAGAIN
+                 (injected with strace, on that file alone), as a
+                 non-blocking input's reads do before and just after a
+                 wake-up
+  read-fails-later  standard input is a regular file, and its second read()
+                 call and second readv() call fail with EIO (injected with
+                 strace, on that file alone): the read after the one that
+                 took the whole input, which finds its end
   idle           the run may take no more than IDLE_CPU seconds of processor
                  time (user and system, as wait4 reports it) more than a run
                  with its input there at once, however long it waits
@@ -135,6 +140,8 @@ NOT_ON_WINDOWS = {
     "full-pipe": "Windows has no non-blocking pipes; a write waits for room",
     "close-fails": "Wine closes files in its server, not by close()",
     "read-would-block": "the Windows programs do not wait with poll()",
+    "read-fails-later": "Wine reads a file by read() calls until it has what was asked, and "
+                        "drops a failure that follows some bytes, so the program never meets it",
     "nonblocking": "the Windows programs do not wait with poll()",
     "stopped": "under Wine the console's own process reads the terminal, not the program",
     "after-read": "under Wine the console's own process reads the terminal, not the program",
@@ -159,7 +166,8 @@ NOT_ON_WASI = {
     "fsize-kills": "Node ignores SIGXFSZ: a write past the file size limit fails instead",
 }
 # Fixtures made with strace's fault injection.
-STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block", "after-read")
+STRACED = ("poll-fails", "poll-interrupted", "close-fails", "read-would-block", "read-fails-later",
+           "after-read")
 # A call to poll, or to ppoll, which some C libraries use for it, in strace's log.
 POLL_CALL = re.compile(rb"^\d+ +p?poll\(", re.M)
 
@@ -355,7 +363,7 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
     stdin, stdout, in_child, problems = subprocess.PIPE, subprocess.PIPE, [], []
     stdin_file = stdout_file = late_writer = None
     opened = []  # descriptors opened here for the program; closed once it has them
-    if "rest" in fix or "read-would-block" in fix:
+    if {"rest", "read-would-block", "read-fails-later"} & fix.keys():
         # Named, so that strace can tell its descriptor.
         in_path = os.path.join(folder, "stdin")
         stdin = stdin_file = open(in_path, "w+b")
@@ -408,7 +416,14 @@ def run_in(folder, cmd, fix, stdin_pieces, want_out):
     elif "poll-interrupted" in fix:
         inject = ["-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:error=EINTR:when=1..2"]
     elif "read-would-block" in fix:
-        inject = ["-P", in_path, "-e", "trace=read", "-e", "inject=read:error=EAGAIN:when=1..2"]
+        # A C library reads into its buffer with read, or with readv into
+        # the caller's memory and its buffer (musl); strace counts the calls
+        # of each apart.
+        inject = ["-P", in_path, "-e", "trace=read,readv", "-e",
+                  "inject=read,readv:error=EAGAIN:when=1..2"]
+    elif "read-fails-later" in fix:
+        inject = ["-P", in_path, "-e", "trace=read,readv", "-e",
+                  "inject=read,readv:error=EIO:when=2"]
     elif "close-fails" in fix:
         # -P: only the calls on that file are traced, and so failed.
         inject = ["-P", out_path, "-e", "trace=close", "-e", "inject=close:error=EIO"]
