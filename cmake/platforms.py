@@ -14,15 +14,17 @@ usage: platforms.py names                 the presets, one a line, in order
                                           the platform's machine, if any
        platforms.py presets [--check]     writes cmake/platform-presets.json
        platforms.py readme --version V [--check]
-                                          writes README.md's install tables, and
-                                          makes every version it names V and each
-                                          installer's product code V's
+                                          writes the lists the documents keep of
+                                          the platforms (README.md's install
+                                          tables, VERIFYING.md's architectures),
+                                          and makes every version they name V and
+                                          each installer's product code V's
 
-presets and readme rewrite their file from the table; with --check they
+presets and readme rewrite their files from the table; with --check they
 change nothing and fail, naming the file, when it differs from what the
-table gives. readme --check also fails on any version in README.md that is
-not V, the project's: a numprompt file name, a manual page's footer, an
-installer's product code.
+table gives. readme --check also fails on any version in README.md or
+VERIFYING.md that is not V, the project's (a numprompt file name, a manual
+page's footer), and when README.md lacks an installer's product code of V.
 """
 
 import json
@@ -36,6 +38,7 @@ TOP = HERE.parent
 TABLE = HERE / "platforms.json"
 PRESETS = HERE / "platform-presets.json"
 README = TOP / "README.md"
+VERIFYING = TOP / "VERIFYING.md"
 PROJECT = "numprompt"
 # The project's version, where it is decided (CMakeLists.txt's project()),
 # and its programs (its numprompt_program lines), for what reads them
@@ -178,14 +181,14 @@ def presets_text():
     return json.dumps(document, indent=2) + "\n"
 
 
-# ---- README's tables ----
+# ---- the documents' lists ----
 
 def cell_files(*names):
     return " ".join(f"`{n}`" for n in names if n)
 
 
 def readme_tables(version):
-    """The Linux, the Windows and the WASI install table, each as its lines."""
+    """Each list a document keeps of the platforms, as its lines, by name."""
     linux = ["| `uname -m` says | the machine | Debian, Ubuntu and their kin "
              "| Fedora, RHEL, openSUSE and other RPM systems | any other Linux |",
              "|---|---|---|---|---|"]
@@ -208,33 +211,45 @@ def readme_tables(version):
             windows.append(" | ".join([
                 f"| {text['machine']}", f"`{row['msi']['processor_architecture']}`",
                 cell_files(stem + ".msi"), cell_files(stem + ".zip")]) + " |")
-    return {"linux": linux, "windows": windows, "wasi": wasi}
+    # The command that readies a fresh Debian 12 for a rebuild: a code block
+    # of its own, the blank lines around it inside the markers.
+    add = ["", f"    for arch in {' '.join(architectures())}; do dpkg --add-architecture $arch; done",
+           ""]
+    return {"linux table": linux, "windows table": windows, "wasi table": wasi,
+            "architectures line": add}
+
+
+# The documents that name the project's version, and the lists each keeps;
+# README alone gives the installers' product codes (to remove one).
+DOCUMENTS = {README: ("linux table", "windows table", "wasi table"),
+             VERIFYING: ("architectures line",)}
 
 
 def marker(name, end=False):
     if end:
-        return f"<!-- end of the {name} table -->"
-    return (f"<!-- the {name} table: written by cmake/platforms.py readme "
+        return f"<!-- end of the {name} -->"
+    return (f"<!-- the {name}: written by cmake/platforms.py readme "
             "from cmake/platforms.json -->")
 
 
-def readme_with_tables(text, version):
-    for name, lines in readme_tables(version).items():
+def readme_with_tables(text, version, document=README):
+    lists = readme_tables(version)
+    for name in DOCUMENTS[document]:
         start, end = marker(name), marker(name, end=True)
         pattern = re.compile(re.escape(start) + r"\n.*?" + re.escape(end), re.S)
         if not pattern.search(text):
-            sys.exit(f"platforms.py: README.md has no {start!r} ... {end!r}")
-        text = pattern.sub(lambda _: "\n".join([start, *lines, end]), text)
+            sys.exit(f"platforms.py: {document.name} has no {start!r} ... {end!r}")
+        text = pattern.sub(lambda _: "\n".join([start, *lists[name], end]), text)
     return text
 
 
-# A version as README names one (not a Debian revision such as 2.36-9).
+# A version as the documents name one (not a Debian revision such as 2.36-9).
 README_VERSION = re.compile(r"\b(\d+\.\d+\.\d+)\b(?!-\d)")
 
 
 def readme_with_version(text, version):
-    """Every version README names made VERSION, and each installer's product
-    code of those versions that of VERSION."""
+    """Every version a document names made VERSION, and each installer's
+    product code of those versions that of VERSION."""
     for old in {m.group(1) for m in README_VERSION.finditer(text)} - {version}:
         for row in platforms():
             if "msi" in row:
@@ -242,19 +257,26 @@ def readme_with_version(text, version):
     return README_VERSION.sub(version, text)
 
 
-def version_problems(text, version):
-    """Each version README names is the project's; each installer's product
-    code is this version's."""
+def version_problems(text, version, document=README):
+    """Each version a document names is the project's; README gives each
+    installer's product code of this version."""
     problems = []
     for number, line in ((m.group(1), text.count("\n", 0, m.start()) + 1)
                          for m in README_VERSION.finditer(text)):
         if number != version:
-            problems.append(f"README.md:{line}: {number}, not the project's version {version}")
+            problems.append(f"{document.name}:{line}: {number}, not the project's version {version}")
     for row in platforms():
-        if "msi" in row and product_code(row, version) not in text:
+        if document == README and "msi" in row and product_code(row, version) not in text:
             problems.append(f"README.md does not give {row['preset']}'s product code "
                             f"{product_code(row, version)} for {version}")
     return problems
+
+
+def documents_for(version):
+    """Each document as VERSION and the table make it, by its path."""
+    return {document: readme_with_tables(readme_with_version(document.read_text(), version),
+                                         version, document)
+            for document in DOCUMENTS}
 
 
 def main(argv):
@@ -291,19 +313,23 @@ def main(argv):
         if "--version" not in rest or rest.index("--version") + 1 >= len(rest):
             sys.exit("platforms.py readme: --version V is needed")
         version = rest[rest.index("--version") + 1]
-        text = README.read_text()
         if check:
-            problems = version_problems(text, version)
-            if readme_with_tables(text, version) != text:
-                problems.insert(0, "README.md's install tables differ from what "
-                                f"{TABLE.name} gives: run cmake/platforms.py readme")
+            problems = []
+            for document in DOCUMENTS:
+                text = document.read_text()
+                if readme_with_tables(text, version, document) != text:
+                    problems.append(f"{document.name}'s lists of platforms differ from what "
+                                    f"{TABLE.name} gives: run cmake/platforms.py readme")
+                problems += version_problems(text, version, document)
             for problem in problems:
                 print(problem)
             if problems:
                 return 1
-            print(f"README.md: install tables as {TABLE.name} gives them, every version {version}")
+            print(f"{', '.join(d.name for d in DOCUMENTS)}: lists of platforms as {TABLE.name} "
+                  f"gives them, every version {version}")
         else:
-            README.write_text(readme_with_tables(readme_with_version(text, version), version))
+            for document, text in documents_for(version).items():
+                document.write_text(text)
     else:
         sys.exit(__doc__)
     return 0

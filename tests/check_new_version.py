@@ -9,7 +9,8 @@ usage: check_new_version.py
 Each version that is not X.Y.Z, or not newer than the project's, is refused
 with one line and changes no file; the next patch version is taken: it is
 project()'s, the newest heading of the changelog, and every version and
-product code in README (cmake/platforms.py readme --check passes for it).
+product code in README and VERIFYING (cmake/platforms.py readme --check
+passes for it).
 """
 
 import pathlib
@@ -24,8 +25,8 @@ from run_case import report
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 FILES = ["packaging/new-version", "cmake/platforms.py", "cmake/platforms.json",
-         "CMakeLists.txt", "CHANGELOG.md", "README.md"]
-WRITTEN = ["CMakeLists.txt", "CHANGELOG.md", "README.md"]
+         "CMakeLists.txt", "CHANGELOG.md", "README.md", "VERIFYING.md"]
+WRITTEN = ["CMakeLists.txt", "CHANGELOG.md", "README.md", "VERIFYING.md"]
 
 
 def main():
