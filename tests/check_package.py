@@ -43,6 +43,7 @@ chroot).
 import argparse
 import gzip
 import io
+import itertools
 import json
 import os
 import pathlib
@@ -69,6 +70,13 @@ import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 
 DOC = "share/doc/numprompt/"
 RPM_NOTICES = "/usr/share/doc/numprompt/NOTICES"
+# The project's changelog, which the packages' changelogs are made from.
+CHANGELOG = pathlib.Path(__file__).resolve().parent.parent / "CHANGELOG.md"
+# How each changelog writes a release's heading (with its version), an item
+# and an item's continuation lines.
+CHANGELOG_FORMS = {"markdown": (r"## (\S+) - \d{4}-\d\d-\d\d", "- ", "  "),
+                   "deb": (r"numprompt \((\S+)\) .*", "  * ", "    "),
+                   "rpm": (r"\* .* - (\S+)-\d+", "- ", "  ")}
 
 
 class Programs:
@@ -191,8 +199,8 @@ def rpm_query(package, *query):
 
 def rpm_header_problems(package, embedded, programs):
     """Installs under /usr only what it lists, needs no package, is not
-    relocatable, carries its licence and a changelog, marks the licence
-    and the notices as its licence files."""
+    relocatable, carries its licence and CHANGELOG.md's releases as its
+    changelog, marks the licence and the notices as its licence files."""
     problems = []
     files = rpm_query(package, "-l").split()
     want = (sorted(programs.rpm_files + [RPM_NOTICES]) if embedded is not None
@@ -215,10 +223,39 @@ def rpm_header_problems(package, embedded, programs):
     missing = [p for p in programs.names if p not in description]
     if missing:
         problems.append(f"description {description!r} does not name {', '.join(missing)}")
-    changelog = rpm_query(package, "--changelog")
-    if not changelog.startswith("* ") or "\n- " not in changelog:
-        problems.append(f"changelog {changelog[:80]!r} has no release with items")
+    problems += changelog_problems("the changelog", rpm_query(package, "--changelog"), "rpm")
     return problems
+
+
+def changelog_releases(text, form):
+    """A changelog's releases, newest first: (version, items), each item's
+    lines joined by single spaces."""
+    heading, item, continued = CHANGELOG_FORMS[form]
+    releases = []
+    for line in text.splitlines():
+        found = re.fullmatch(heading, line)
+        if found:
+            releases.append((found.group(1), []))
+        elif releases and line.startswith(item):
+            releases[-1][1].append(line[len(item):].strip())
+        elif releases and releases[-1][1] and line.startswith(continued):
+            releases[-1][1][-1] += " " + line.strip()
+    return releases
+
+
+def changelog_problems(name, text, form):
+    """A package's changelog says what CHANGELOG.md says: the same releases
+    with the same items, word for word (a % as it is written)."""
+    want = changelog_releases(CHANGELOG.read_text(), "markdown")
+    got = changelog_releases(text, form)
+    if [v for v, _ in got] != [v for v, _ in want]:
+        return [f"{name} has the releases {[v for v, _ in got]}, CHANGELOG.md "
+                f"{[v for v, _ in want]}"]
+    for (version, items), (_, wanted) in zip(got, want):
+        if items != wanted:
+            differ = [(g, w) for g, w in itertools.zip_longest(items, wanted) if g != w]
+            return [f"{name} says {differ[0][0]!r} in {version}, CHANGELOG.md {differ[0][1]!r}"]
+    return []
 
 
 def run_problems(emulator, bin_folder, programs, suffix=""):
@@ -539,6 +576,10 @@ def check(package, out, opt, embedded, programs):
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
     problems += html_problems(top, programs) if suffix else man_problems(top, programs)
+    if package.name.endswith(".deb") and (top / DOC / "changelog.gz").is_file():
+        problems += changelog_problems(
+            DOC + "changelog.gz", gzip.decompress((top / DOC / "changelog.gz").read_bytes()).decode(),
+            "deb")
     if opt.hardened:
         machine = platforms.platform(opt.hardened)["elf_machine"]
         for program in programs.names:
