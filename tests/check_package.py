@@ -381,6 +381,25 @@ def member_names(package):
         return t.getnames()
 
 
+def installed_size_problems(package):
+    """A .deb's Installed-Size is what dpkg counts from its data: each file
+    and link in KiB rounded up (a link's size is that of the name it holds),
+    and 1 KiB for each other member, folders and the top one included."""
+    said = subprocess.run(["dpkg-deb", "-f", str(package), "Installed-Size"],
+                          capture_output=True, text=True, check=True).stdout.strip()
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(package)],
+                          capture_output=True, check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(data)) as t:
+        counted = 0
+        for m in t.getmembers():
+            if m.isfile() or m.issym():
+                counted += ((len(m.linkname) if m.issym() else m.size) + 1023) // 1024
+            else:
+                counted += 1
+    return [] if said == str(counted) else [
+        f"Installed-Size: {said}, where its data counts {counted} KiB"]
+
+
 def member_problems(package):
     """Each member once, and an entry for each folder, the top one too. (An
     RPM package owns none of the system's folders: rpm_header_problems
@@ -576,6 +595,8 @@ def check(package, out, opt, embedded, programs):
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
     problems += html_problems(top, programs) if suffix else man_problems(top, programs)
+    if package.name.endswith(".deb"):
+        problems += installed_size_problems(package)
     if package.name.endswith(".deb") and (top / DOC / "changelog.gz").is_file():
         problems += changelog_problems(
             DOC + "changelog.gz", gzip.decompress((top / DOC / "changelog.gz").read_bytes()).decode(),
