@@ -597,10 +597,10 @@ def check(package, out, opt, embedded, programs):
     problems += html_problems(top, programs) if suffix else man_problems(top, programs)
     if package.name.endswith(".deb"):
         problems += installed_size_problems(package)
-    if package.name.endswith(".deb") and (top / DOC / "changelog.gz").is_file():
-        problems += changelog_problems(
-            DOC + "changelog.gz", gzip.decompress((top / DOC / "changelog.gz").read_bytes()).decode(),
-            "deb")
+        changelog = top / DOC / "changelog.gz"
+        if changelog.is_file():
+            problems += changelog_problems(DOC + "changelog.gz",
+                                           gzip.decompress(changelog.read_bytes()).decode(), "deb")
     if opt.hardened:
         machine = platforms.platform(opt.hardened)["elf_machine"]
         for program in programs.names:

@@ -106,7 +106,8 @@ int main()
 		--length;
 	text[length] = '\0';
 	if (std::strstr(text, "%1") == nullptr) {
-		std::printf("the system's text for ERROR_BAD_EXE_FORMAT, \"%s\", has no %%1\n", text);
+		std::printf("the system's text for ERROR_BAD_EXE_FORMAT, \"%s\", has no %%1\n",
+			    text);
 		return 1;
 	}
 	std::snprintf(want, sizeof want, "reason_rules: read error: %s", text);
