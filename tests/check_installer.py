@@ -14,7 +14,7 @@ usage: check_installer.py PACKAGES MAKE-MSI VERSION PREFIX WINE WINESERVER
 
 The installer and the .zip are those the build made, in PACKAGES; a second
 installer, of the next patch version, is made from the .zip's files with
-MAKE-MSI (packaging/make_msi.py) for PLATFORM (a row of
+MAKE-MSI (packaging/formats/msi.py) for PLATFORM (a row of
 cmake/platforms.json), its PATH entry on PATH-PROGRAM's component, as the
 build's is. PROGRAMS.JSON is the build's list of programs: each is run by
 name once installed. PREFIX is the Wine prefix, made afresh (whatever it

@@ -71,6 +71,7 @@ from run_case import decode, report, rows
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "packaging"))
 import notices  # noqa: E402  (packaging/notices.py: how a link map is read)
+from formats import deb  # noqa: E402  (packaging/formats/deb.py: Debian's licence names)
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
@@ -594,7 +595,7 @@ def notices_problems(package, top, notices_file, embedded, limit):
                 problems.append(f"the copyright file has no stanza for {label}")
             header = re.match(r"(?:.+\n)*?License: (.*)\n", copyright)
             for part in library["licences"]:
-                short = notices.dep5_licence(part)
+                short = deb.dep5_licence(part)
                 if not header or short not in header.group(1).split(" and "):
                     problems.append(f"the copyright file's header does not name {short} "
                                     f"({label})")
