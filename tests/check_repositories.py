@@ -14,7 +14,7 @@ carry is replaced by that one, and are checked so:
   release's published key, dearmored; the keyring for /etc/apt/keyrings
   is that key;
 - a next version, 1.0.1, is made here as a test fixture: the release's
-  x86-64 .deb and .rpm repacked under that version (pack.py's writers),
+  x86-64 .deb and .rpm repacked under that version (packaging/formats/),
   the .rpm signed with the KEYS key, and its repositories made from the
   release's with packaging/repository.py as a release would (--previous);
 - apt, in a fresh Debian 12 root (mmdebstrap, with curl, which README's
@@ -54,8 +54,8 @@ import time
 sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "packaging"))
-import pack  # noqa: E402
 import repository  # noqa: E402
+from formats import deb as deb_format, rpm as rpm_format  # noqa: E402
 from run_case import report  # noqa: E402
 
 NEXT = "1.0.1"
@@ -148,9 +148,10 @@ def next_version(dist, keys, tmp):
                 "rpm_architecture": "x86_64", "rpm_release": "1", "contact": field("Maintainer"),
                 "summary": field("Description"), "rpm_summary": "numprompt test fixture",
                 "description": description, "vendor": "numprompt test fixture",
-                "rpm_changelog": str(changelog)}
-    pack.write_deb(settings, tmp / "deb-root", epoch, out, None)
-    pack.write_rpm(settings, tmp / "rpm-root", epoch, out, None)
+                "rpm_changelog": str(changelog),
+                "licence": str(tmp / "deb-root/usr/share/doc/numprompt/copyright")}
+    deb_format.write(settings, tmp / "deb-root", epoch, out, None)
+    rpm_format.write(settings, tmp / "rpm-root", epoch, out, None)
     unsigned = tmp / "next-unsigned"
     shutil.copytree(out, unsigned)
     (rpm,) = out.glob("*.rpm")

@@ -142,14 +142,14 @@ def write(settings, top, epoch, out, embedded):
     dpkg_deb = shutil.which("dpkg-deb")
     if dpkg_deb is None:
         sys.exit("pack.py: dpkg-deb not found (Debian package dpkg)")
-    # The programs' installed names, in the build's order.
-    listed = [p["file"] for p in json.loads(
-        (pathlib.Path(settings["build"]) / "programs.json").read_text())["programs"]]
     with tempfile.TemporaryDirectory(prefix="numprompt-deb.") as tmp:
         root = pathlib.Path(tmp) / "root"
         shutil.copytree(top, root, symlinks=True)
         copyright_file = root / "usr/share/doc" / settings["name"] / "copyright"
         if embedded:
+            # The programs' installed names, in the build's order.
+            listed = [p["file"] for p in json.loads(
+                (pathlib.Path(settings["build"]) / "programs.json").read_text())["programs"]]
             copyright_file.write_text(copyright_text(settings, embedded, listed))
         else:
             shutil.copyfile(settings["licence"], copyright_file)
