@@ -7,6 +7,8 @@ shell, and writes what is made from it.
 usage: platforms.py names                 the presets, one a line, in order
        platforms.py apt                   the Debian packages they need
        platforms.py architectures         the dpkg architectures those need
+       platforms.py debian-architectures  every dpkg architecture the table uses:
+                                          its rows' and those their packages need
        platforms.py musl-sources          PRESET DEBIAN VERSION SHA256 SHA256 of
                                           each platform whose musl-dev is built:
                                           musl-dev's and musl's .deb
@@ -290,6 +292,9 @@ def main(argv):
         print("\n".join(apt_packages()))
     elif command == "architectures":
         print("\n".join(architectures()))
+    elif command == "debian-architectures":
+        used = {r["debian"] for r in platforms() if "debian" in r} | set(architectures())
+        print("\n".join(sorted(used)))
     elif command == "musl-sources":
         for row in platforms():
             if "musl_source" in row:

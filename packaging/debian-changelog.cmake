@@ -9,7 +9,9 @@
 # debian_changelog(MARKDOWN OUTPUT): the Debian package's changelog; the date
 # of a release becomes its trailer's time, midnight UTC.
 # rpm_changelog(MARKDOWN OUTPUT RELEASE): the %changelog section of the RPM
-# package, each release as VERSION-RELEASE.
+# package, each release as VERSION-RELEASE; its text as it is to be shown
+# (packaging/pack.py doubles each % where it writes the build recipe, as
+# rpmbuild expands macros there).
 function(debian_changelog markdown output)
 	_package_changelog(debian "${markdown}" "${output}" "")
 endfunction()
@@ -74,10 +76,6 @@ function(_package_changelog format markdown output release)
 			endif()
 		elseif(version AND line MATCHES "^(- |  +)(.*)$")
 			set(text "${CMAKE_MATCH_2}")
-			# rpmbuild expands macros in %changelog; %% is a plain %.
-			if(format STREQUAL "rpm")
-				string(REPLACE "%" "%%" text "${text}")
-			endif()
 			if(CMAKE_MATCH_1 STREQUAL "- ")
 				string(APPEND out "${item}${text}\n")
 				set(listed ON)

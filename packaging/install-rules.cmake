@@ -6,9 +6,9 @@
 # Components: "docs" is the README and the licence, beside bin/ in the
 # Windows .zip and where the platform keeps documentation elsewhere (the
 # RPM package too, whose changelog is in its header); "debian" is what a
-# Debian package has in their place (the licence as its copyright file, the
-# changelog, and lintian's overrides). "debian" is left out of a plain
-# `cmake --install`.
+# Debian package has in their place (the README, NOTICES, the changelog,
+# and lintian's overrides; packaging/formats/deb.py adds the copyright
+# file). "debian" is left out of a plain `cmake --install`.
 set(package_vendor "the numprompt authors")
 set(package_contact
 	"numprompt maintainers <maintainers@users.noreply.c-seed-4c3da1ff.example>")
@@ -91,15 +91,8 @@ if(NOT WIN32 AND NOT WASI)
 	rpm_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${PROJECT_BINARY_DIR}/rpm/changelog"
 		"${rpm_release}")
 
-	# The Debian package's copyright file: in Debian's machine-readable
-	# format, with what the programs embed, when the notices are made.
 	if(NUMPROMPT_NOTICES)
-		install(FILES "${notices_dir}/copyright" "${notices_dir}/NOTICES"
-			DESTINATION "${CMAKE_INSTALL_DOCDIR}"
-			COMPONENT debian EXCLUDE_FROM_ALL)
-	else()
-		install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
-			DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright
+		install(FILES "${notices_dir}/NOTICES" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
 			COMPONENT debian EXCLUDE_FROM_ALL)
 	endif()
 	install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${changelog}.gz"
@@ -157,6 +150,7 @@ package_setting(cmake "${CMAKE_COMMAND}")
 package_setting(build "${PROJECT_BINARY_DIR}")
 package_setting(vendor "${package_vendor}")
 package_setting(contact "${package_contact}")
+package_setting(licence "${PROJECT_SOURCE_DIR}/LICENSE")
 package_setting(summary "${package_summary}")
 package_setting(rpm_summary "${PROJECT_DESCRIPTION}")
 package_setting(deb_architecture "${platform_debian}")

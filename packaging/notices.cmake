@@ -5,10 +5,9 @@
 # notices/PROGRAM.map, and once all are linked notices.py writes the
 # NOTICES file that every package carries beside the licence (NOTICES.txt,
 # with CR LF line endings, for Windows; the WASI package's names the npm
-# packages its web page carries too), the Debian
-# package's copyright file and control fields, the RPM package's licence
-# and bundled libraries (read by packaging/pack.py) and
-# notices/embedded.json, which the package test and the release read.
+# packages its web page carries too) and notices/embedded.json, all of what
+# it found, from which the .deb and .rpm modules (packaging/formats/) write
+# their licence fields, and which the package test and the release read.
 #
 # A build whose programs embed what notices.py cannot describe (the
 # sanitizers' runtime, say) turns it off; its packages carry no NOTICES.
@@ -28,7 +27,7 @@ if(WIN32)
 	set(notices_windows --windows)
 	set(notices_file NOTICES.txt)
 endif()
-set(notices_outputs ${notices_file} copyright deb-control rpm.json embedded.json)
+set(notices_outputs ${notices_file} embedded.json)
 list(TRANSFORM notices_outputs PREPEND "${notices_dir}/")
 if(NUMPROMPT_NOTICES)
 	find_program(DPKG_QUERY dpkg-query)
@@ -77,7 +76,7 @@ if(NUMPROMPT_NOTICES)
 	add_custom_command(OUTPUT ${notices_outputs}
 		COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/notices.py"
 			--out "${notices_dir}" --build "${PROJECT_BINARY_DIR}" --version "${PROJECT_VERSION}"
-			--licence "${PROJECT_SOURCE_DIR}/LICENSE" --contact "${package_contact}"
+			--licence "${PROJECT_SOURCE_DIR}/LICENSE"
 			--sources "${NUMPROMPT_DEBIAN_SOURCES}" ${notices_windows}
 			${notices_platform} ${notices_vendored} ${notices_tools} ${notices_args}
 		DEPENDS ${notices_programs} "${PROJECT_SOURCE_DIR}/packaging/notices.py"

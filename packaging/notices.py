@@ -4,8 +4,8 @@
 """Finds what code of others each program holds, from its link map, and
 writes the notices the packages carry for it.
 
-usage: notices.py --out DIR --version V --licence LICENSE --contact C
-                  --sources CACHE [--build DIR] [--windows] [--platform PRESET]
+usage: notices.py --out DIR --version V --licence LICENSE --sources CACHE
+                  [--build DIR] [--windows] [--platform PRESET]
                   [--vendored VENDOR.JSON] [--tool PATH]... PROGRAM=FILE=MAP...
        notices.py fetch CACHE
 
@@ -48,11 +48,9 @@ Written into DIR:
                   packages the web page carries, with their licences;
                   then the text of each licence that applies, once.
                   With --windows it is NOTICES.txt, with CR LF line endings
-  copyright       the Debian package's copyright file, machine-readable
-  deb-control     the control fields Static-Built-Using and Built-Using
-  rpm.json        the RPM package's License and Provides: bundled(...)
-  embedded.json   all of it, for the package test and the release's
-                  bill of materials
+  embedded.json   all of it: for the licence fields of the .deb and the
+                  .rpm (packaging/formats/), the package test and the
+                  release's bill of materials
 --tool names the compiler and linker of the build; their packages are
 recorded in embedded.json for the release's toolchain record.
 
@@ -946,37 +944,6 @@ def copyright_file(package):
     sys.exit(f"notices.py: Debian package {package} has no {path}")
 
 
-# Debian's short name of each SPDX identifier SPDX_NAMES gives another
-# name (SPDX's MIT is Debian's Expat).
-DEBIAN_NAMES = {spdx: name for name, spdx in SPDX_NAMES.items() if name != "MIT"}
-
-
-def dep5_licence(spdx):
-    """An SPDX expression in the short names of Debian's copyright format:
-    GPL-3+, LGPL-2.1+, GPL-3+ with GCC-3.1 exception, Expat, BSD-2-clause;
-    AND as "and", OR as "or". A LicenseRef- keeps its name; an exception
-    that is one loses the prefix (LGPL-2.1+ with gcc-soft-fp exception)."""
-    def one(name):
-        if name in DEBIAN_NAMES:
-            return DEBIAN_NAMES[name]
-        if name.startswith("LicenseRef-"):
-            return name
-        licence, _, exception = name.partition(" WITH ")
-        text = DEBIAN_NAMES.get(licence, licence)
-        exception = exception.removeprefix("LicenseRef-").replace("-exception", "")
-        return f"{text} with {exception} exception" if exception else text
-    return dep5_and([" or ".join(one(n) for n in part.split(" OR ")) for part in parts(spdx)])
-
-
-def dep5_and(names):
-    """Debian short names joined with "and": a disjunction first, each ended
-    by a comma (in Debian's format "and" binds more tightly than "or", but
-    not after a comma)."""
-    alternatives = [n for n in names if " or " in n]
-    others = [n for n in names if " or " not in n]
-    return ", and ".join(alternatives + ([" and ".join(others)] if others else []))
-
-
 def parts(expression):
     """The licences an SPDX expression joins with AND: each a licence, one
     WITH an exception, or a disjunction (OR, without its parentheses)."""
@@ -1165,65 +1132,6 @@ def our_licence(licence_file):
     return holder, body
 
 
-def copyright_text(holder, body, contact, programs, libraries):
-    """The .deb's copyright file in Debian's machine-readable format: the
-    header with the licence of the package as a whole (the programs hold
-    parts of the libraries), the project's source files, then a paragraph
-    with the text of each licence named (a whole library's licence with
-    where the texts it refers to are on Debian)."""
-    cont = lambda lines: "\n".join(" " + (l if l.strip() else ".") for l in lines)
-    names = {"Expat": body}
-    for l in libraries.values():
-        for spdx in parts(l["spdx"]):
-            text = l["licence_texts"][spdx]
-            if l.get("texts") and spdx == l["declared"]:
-                text = "\n".join(["On Debian systems the full text of this licence is in"] + [
-                    f"{COMMON_LICENSES / t}." for t in l["texts"]])
-            names.setdefault(dep5_licence(spdx), text.splitlines())
-    out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
-           "Upstream-Name: numprompt",
-           f"Upstream-Contact: {contact}",
-           "License: " + dep5_and(list(names))]
-    if libraries:
-        files = ", ".join(f"usr/bin/{file}" for _, file, _ in programs)
-        out += [f"Comment: The programs ({files}) are linked statically: each",
-                " holds numprompt's code and the parts it uses of:"]
-        for l in libraries.values():
-            out.append(f" {l['name']} {l['upstream_version']} (Debian package {l['package']} "
-                       f"{l['version']}, source {l['source']} {l['source_version']}), "
-                       f"{dep5_licence(l['spdx'])}, in {', '.join(l['programs'])}.")
-        out += [" The source files of each library that they hold, with their copyright",
-                " lines and licences, are in /usr/share/doc/numprompt/NOTICES."]
-        copyrights = list(dict.fromkeys(
-            [l["copyright"] for l in libraries.values() if l.get("copyright")]
-            + [line for l in libraries.values() for o in l["objects"] for line in o["copyright"]]))
-        out.append(" Their copyright holders: " + "; ".join(copyrights).rstrip(".") + ".")
-    out += ["", "Files: *", f"Copyright: {holder}", "License: Expat"]
-    for name, text in names.items():
-        out += ["", f"License: {name}", cont(text)]
-    return "\n".join(out) + "\n"
-
-
-def control_text(libraries):
-    """Static-Built-Using names the source of everything linked in;
-    Built-Using, the sources that the licence needs kept."""
-    def sources(items):
-        return ", ".join(sorted({f"{l['source']} (= {l['source_version']})" for l in items}))
-    out = []
-    if libraries:
-        out.append(f"Static-Built-Using: {sources(libraries.values())}")
-    kept = [l for l in libraries.values() if l["keep_source"]]
-    if kept:
-        out.append(f"Built-Using: {sources(kept)}")
-    return "".join(line + "\n" for line in out)
-
-
-def rpm_text(licence, libraries):
-    provides = ", ".join(sorted({f"bundled({l['name']}) = {l['upstream_version']}"
-                                 for l in libraries.values()}))
-    return json.dumps({"licence": licence, "provides": provides}, indent=1) + "\n"
-
-
 def fetch_all(cache):
     for key in SOURCES:
         package, version = key.split(" ")
@@ -1238,7 +1146,6 @@ def main():
     ap.add_argument("--out", type=pathlib.Path, required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("--licence", required=True)
-    ap.add_argument("--contact", required=True)
     ap.add_argument("--sources", required=True, help="where Debian's source packages are kept")
     ap.add_argument("--windows", action="store_true")
     ap.add_argument("--tool", action="append", default=[])
@@ -1263,7 +1170,7 @@ def main():
             for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", part):
                 texts[ref] = l["licence_texts"][part] if part == ref else EXCEPTION_TEXTS[ref]
     vendored = json.loads(opt.vendored.read_text())["packages"] if opt.vendored else []
-    holder, body = our_licence(opt.licence)
+    holder, _ = our_licence(opt.licence)
     opt.out.mkdir(parents=True, exist_ok=True)
     text = notices_text(opt.version, programs, libraries, vendored)
     if opt.windows:
@@ -1271,10 +1178,6 @@ def main():
         (opt.out / "NOTICES.txt").write_bytes(text.replace("\n", "\r\n").encode())
     else:
         (opt.out / "NOTICES").write_text(text)
-    (opt.out / "copyright").write_text(
-        copyright_text(holder, body, opt.contact, programs, libraries))
-    (opt.out / "deb-control").write_text(control_text(libraries))
-    (opt.out / "rpm.json").write_text(rpm_text(licence, libraries))
     record = {"version": opt.version, "licence": licence, "copyright": holder,
               "programs": {n: {"file": f, "embeds": holds[n]} for n, f, _ in programs},
               "libraries": libraries, "toolchain": toolchain, "licence_texts": texts}

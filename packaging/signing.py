@@ -254,7 +254,7 @@ def keys(path, folder):
 
 def collect(epoch, out, builds, keys_folder=None):
     sys.path.insert(0, str(HERE))
-    import pack
+    from formats import tar_gz
     with tempfile.TemporaryDirectory(prefix="numprompt-signatures.") as tmp:
         top = pathlib.Path(tmp)
         for name in KEYS:
@@ -264,7 +264,7 @@ def collect(epoch, out, builds, keys_folder=None):
             folder = pathlib.Path(build) / "signatures"
             if folder.is_dir():
                 shutil.copytree(folder, top, dirs_exist_ok=True)
-        pathlib.Path(out).write_bytes(pack.tar_bytes(top, epoch, "./"))
+        pathlib.Path(out).write_bytes(tar_gz.tar_bytes(top, epoch, "./"))
 
 
 def verify(sums, builds):

@@ -5,14 +5,16 @@
 and checks what it does to the machine: an install into a folder of the
 user's choice (with a space in its path), an upgrade that names no folder
 and must stay in that one, a refused downgrade, and removal by product
-code, as Apps & features removes it.
+code, as Apps & features removes it. Before that it reads the installer:
+its File table, the processor it is for, and its upgrade and product codes,
+which must be those cmake/platforms.py gives the platform and version.
 
 usage: check_installer.py PACKAGES MAKE-MSI VERSION PREFIX WINE WINESERVER
                           PLATFORM PATH-PROGRAM PROGRAMS.JSON
 
 The installer and the .zip are those the build made, in PACKAGES; a second
 installer, of the next patch version, is made from the .zip's files with
-MAKE-MSI (packaging/make_msi.py) for PLATFORM (a row of
+MAKE-MSI (packaging/formats/msi.py) for PLATFORM (a row of
 cmake/platforms.json), its PATH entry on PATH-PROGRAM's component, as the
 build's is. PROGRAMS.JSON is the build's list of programs: each is run by
 name once installed. PREFIX is the Wine prefix, made afresh (whatever it
@@ -303,6 +305,21 @@ def main():
                          [] if found == (folder, summary_platform) else
                          [f"installs under {found[0]}, platform {found[1]}; "
                           f"want {folder}, {summary_platform}"])
+
+        # The codes the table decides (cmake/platforms.py): the upgrade
+        # code, which every version has and its search for other versions
+        # names, and this version's product code. (The next version is made
+        # by the same script, so it would agree with any code.)
+        upgrade_code = "{" + msi_row["upgrade"].upper() + "}"
+        properties = {row[0]: row[1] for row in msi_table(msi, "Property")}
+        found = (properties.get("UpgradeCode"),
+                 sorted({row[0] for row in msi_table(msi, "Upgrade")}),
+                 properties.get("ProductCode"))
+        want = (upgrade_code, [upgrade_code],
+                platforms.product_code(platforms.platform(platform), version))
+        failed |= report(f"{msi.name}: codes", [] if found == want else
+                         [f"upgrade code {found[0]}, upgrades found by {found[1]}, product code "
+                          f"{found[2]}; want {want[0]}, {want[1]}, {want[2]}"])
 
         wine = Wine(wine_, server, prefix, tmp)
         try:

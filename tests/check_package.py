@@ -49,6 +49,7 @@ namespaces are not allowed, or in a chroot).
 import argparse
 import gzip
 import io
+import itertools
 import json
 import os
 import pathlib
@@ -70,12 +71,20 @@ from run_case import decode, report, rows
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "packaging"))
 import notices  # noqa: E402  (packaging/notices.py: how a link map is read)
+from formats import deb  # noqa: E402  (packaging/formats/deb.py: Debian's licence names)
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 
 DOC = "share/doc/numprompt/"
 RPM_NOTICES = "/usr/share/doc/numprompt/NOTICES"
+# The project's changelog, which the packages' changelogs are made from.
+CHANGELOG = pathlib.Path(__file__).resolve().parent.parent / "CHANGELOG.md"
+# How each changelog writes a release's heading (with its version), an item
+# and an item's continuation lines.
+CHANGELOG_FORMS = {"markdown": (r"## (\S+) - \d{4}-\d\d-\d\d", "- ", "  "),
+                   "deb": (r"numprompt \((\S+)\) .*", "  * ", "    "),
+                   "rpm": (r"\* .* - (\S+)-\d+", "- ", "  ")}
 
 
 class Programs:
@@ -205,8 +214,8 @@ def rpm_query(package, *query):
 
 def rpm_header_problems(package, embedded, programs):
     """Installs under /usr only what it lists, needs no package, is not
-    relocatable, carries its licence and a changelog, marks the licence
-    and the notices as its licence files."""
+    relocatable, carries its licence and CHANGELOG.md's releases as its
+    changelog, marks the licence and the notices as its licence files."""
     problems = []
     files = rpm_query(package, "-l").split()
     want = (sorted(programs.rpm_files + [RPM_NOTICES]) if embedded is not None
@@ -229,10 +238,42 @@ def rpm_header_problems(package, embedded, programs):
     missing = [p for p in programs.names if p not in description]
     if missing:
         problems.append(f"description {description!r} does not name {', '.join(missing)}")
-    changelog = rpm_query(package, "--changelog")
-    if not changelog.startswith("* ") or "\n- " not in changelog:
-        problems.append(f"changelog {changelog[:80]!r} has no release with items")
+    problems += changelog_problems("the changelog", rpm_query(package, "--changelog"), "rpm")
     return problems
+
+
+def changelog_releases(text, form):
+    """A changelog's releases, newest first: (version, items), each item's
+    lines joined by single spaces."""
+    heading, item, continued = CHANGELOG_FORMS[form]
+    releases = []
+    for line in text.splitlines():
+        found = re.fullmatch(heading, line)
+        if found:
+            releases.append((found.group(1), []))
+        elif releases and line.startswith(item):
+            releases[-1][1].append(line[len(item):].strip())
+        elif releases and releases[-1][1] and line.startswith(continued):
+            releases[-1][1][-1] += " " + line.strip()
+    return releases
+
+
+def changelog_problems(name, text, form):
+    """A package's changelog says what CHANGELOG.md says: the same releases
+    with the same items, word for word (a % as it is written)."""
+    # (A release with no items yet has one there, as a changelog entry
+    # needs one: packaging/debian-changelog.cmake says so.)
+    want = [(v, items or ["No changes listed."])
+            for v, items in changelog_releases(CHANGELOG.read_text(), "markdown")]
+    got = changelog_releases(text, form)
+    if [v for v, _ in got] != [v for v, _ in want]:
+        return [f"{name} has the releases {[v for v, _ in got]}, CHANGELOG.md "
+                f"{[v for v, _ in want]}"]
+    for (version, items), (_, wanted) in zip(got, want):
+        if items != wanted:
+            differ = [(g, w) for g, w in itertools.zip_longest(items, wanted) if g != w]
+            return [f"{name} says {differ[0][0]!r} in {version}, CHANGELOG.md {differ[0][1]!r}"]
+    return []
 
 
 def run_problems(emulator, bin_folder, programs, names, suffix=""):
@@ -373,6 +414,25 @@ def member_names(package):
             return t.getnames()
     with tarfile.open(package) as t:
         return t.getnames()
+
+
+def installed_size_problems(package):
+    """A .deb's Installed-Size is what dpkg counts from its data: each file
+    and link in KiB rounded up (a link's size is that of the name it holds),
+    and 1 KiB for each other member, folders and the top one included."""
+    said = subprocess.run(["dpkg-deb", "-f", str(package), "Installed-Size"],
+                          capture_output=True, text=True, check=True).stdout.strip()
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(package)],
+                          capture_output=True, check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(data)) as t:
+        counted = 0
+        for m in t.getmembers():
+            if m.isfile() or m.issym():
+                counted += ((len(m.linkname) if m.issym() else m.size) + 1023) // 1024
+            else:
+                counted += 1
+    return [] if said == str(counted) else [
+        f"Installed-Size: {said}, where its data counts {counted} KiB"]
 
 
 def member_problems(package):
@@ -535,7 +595,7 @@ def notices_problems(package, top, notices_file, embedded, limit):
                 problems.append(f"the copyright file has no stanza for {label}")
             header = re.match(r"(?:.+\n)*?License: (.*)\n", copyright)
             for part in library["licences"]:
-                short = notices.dep5_licence(part)
+                short = deb.dep5_licence(part)
                 if not header or short not in header.group(1).split(" and "):
                     problems.append(f"the copyright file's header does not name {short} "
                                     f"({label})")
@@ -615,6 +675,12 @@ def check(package, out, opt, embedded, programs):
                  if not (top / "bin" / (p + suffix)).is_file()]
     problems += [f"no {d}" for d in documents if not (top / d).exists()]
     problems += html_problems(top, programs) if suffix else man_problems(top, programs)
+    if package.name.endswith(".deb"):
+        problems += installed_size_problems(package)
+        changelog = top / DOC / "changelog.gz"
+        if changelog.is_file():
+            problems += changelog_problems(DOC + "changelog.gz",
+                                           gzip.decompress(changelog.read_bytes()).decode(), "deb")
     if opt.hardened:
         machine = platforms.platform(opt.hardened)["elf_machine"]
         for program in programs.names:

@@ -4,26 +4,28 @@
 """Installs and upgrades from a signed release's repositories with the real
 apt and dnf, as README tells a user to.
 
-usage: check_repositories.py DIST KEYS
+usage: check_repositories.py DIST KEYS PROGRAMS
 
-DIST is a signed release (packaging/release --gpg-key) and KEYS the folder
-of .ci/make-throwaway-keys whose OpenPGP key signed it. The repositories
+DIST is a signed release (packaging/release --gpg-key), KEYS the folder
+of .ci/make-throwaway-keys whose OpenPGP key signed it, and PROGRAMS the
+list of programs of one of its builds (BUILD/programs.json): its first
+program is run, installed, with its first row of the case table marked
+@package, and must answer as the row says. The repositories
 are served on 127.0.0.1 by this script, so the address the user files
 carry is replaced by that one, and are checked so:
 - InRelease, Release.gpg and repomd.xml.asc verify with gpgv against the
   release's published key, dearmored; the keyring for /etc/apt/keyrings
   is that key;
 - a next version, 1.0.1, is made here as a test fixture: the release's
-  x86-64 .deb and .rpm repacked under that version (pack.py's writers),
+  x86-64 .deb and .rpm repacked under that version (packaging/formats/),
   the .rpm signed with the KEYS key, and its repositories made from the
   release's with packaging/repository.py as a release would (--previous);
 - apt, in a fresh Debian 12 root (mmdebstrap, with curl, which README's
   commands use): the key and the .sources file fetched with curl,
-  apt-get update, apt-get install numprompt, `echo 10 | divcheck`
-  answers; the next version served: apt-get upgrade installs 1.0.1, and
+  apt-get update, apt-get install numprompt, the program answers; the next version served: apt-get upgrade installs 1.0.1, and
   1.0.0 is still offered; apt-get remove takes the programs away;
 - dnf --installroot (an empty folder), the .repo file there: dnf install,
-  divcheck answers, upgrade to 1.0.1, remove. dnf 4.14 reads the .repo's
+  the program answers, upgrade to 1.0.1, remove. dnf 4.14 reads the .repo's
   file:// key (gpgkey) from the host's path, not the root's: the key is
   put in a folder of this run and the .repo names it there;
 - refusals: an InRelease or a repomd.xml changed after signing, a missing
@@ -54,8 +56,9 @@ import time
 sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "packaging"))
-import pack  # noqa: E402
 import repository  # noqa: E402
+from formats import deb as deb_format, rpm as rpm_format  # noqa: E402
+from check_package import Programs  # noqa: E402
 from run_case import report  # noqa: E402
 
 NEXT = "1.0.1"
@@ -148,9 +151,10 @@ def next_version(dist, keys, tmp):
                 "rpm_architecture": "x86_64", "rpm_release": "1", "contact": field("Maintainer"),
                 "summary": field("Description"), "rpm_summary": "numprompt test fixture",
                 "description": description, "vendor": "numprompt test fixture",
-                "rpm_changelog": str(changelog)}
-    pack.write_deb(settings, tmp / "deb-root", epoch, out, None)
-    pack.write_rpm(settings, tmp / "rpm-root", epoch, out, None)
+                "rpm_changelog": str(changelog),
+                "licence": str(tmp / "deb-root/usr/share/doc/numprompt/copyright")}
+    deb_format.write(settings, tmp / "deb-root", epoch, out, None)
+    rpm_format.write(settings, tmp / "rpm-root", epoch, out, None)
     unsigned = tmp / "next-unsigned"
     shutil.copytree(out, unsigned)
     (rpm,) = out.glob("*.rpm")
@@ -195,7 +199,14 @@ def changed_copy(dist, into, path, edit):
     return into
 
 
-def check_apt(dist, upgraded, site, tmp):
+def answer_problems(who, run, want):
+    name, _, output = want
+    if run.returncode != 0 or run.stdout != output:
+        return [f"{who}: {name}: status {run.returncode}, {run.stdout!r}, want 0, {output!r}"]
+    return []
+
+
+def check_apt(dist, upgraded, site, tmp, want):
     problems = []
     root = tmp / "debian"
     made = run(["mmdebstrap", "--quiet", "--variant=apt", "--include=curl", "bookworm",
@@ -233,10 +244,7 @@ def check_apt(dist, upgraded, site, tmp):
     if not expect("update", chroot("apt-get", "update")) or \
             not expect("install", chroot("apt-get", "install", "-y", "numprompt")):
         return problems
-    answer = chroot("divcheck", stdin="10\n")
-    if answer.returncode != 0 or "djeljiv" not in answer.stdout:
-        problems.append(f"apt: echo 10 | divcheck: status {answer.returncode}, "
-                        f"{answer.stdout!r}")
+    problems += answer_problems("apt", chroot(want[0], stdin=want[1]), want)
 
     site.serve(upgraded)
     expect("update to the next version", chroot("apt-get", "update"))
@@ -277,12 +285,12 @@ def check_apt(dist, upgraded, site, tmp):
     chroot("apt-get", "clean")
     expect("a package not as its index says", chroot("apt-get", "install", "-y", "numprompt"),
            status=100, said="unexpected size")
-    if (root / "usr/bin/divcheck").exists():
-        problems.append("apt: /usr/bin/divcheck is there after apt-get remove")
+    if (root / "usr/bin" / want[0]).exists():
+        problems.append(f"apt: /usr/bin/{want[0]} is there after apt-get remove")
     return problems
 
 
-def check_dnf(dist, upgraded, unsigned, site, tmp):
+def check_dnf(dist, upgraded, unsigned, site, tmp, want):
     problems = []
     root = tmp / "rpm-installroot"
     (root / "etc/yum.repos.d").mkdir(parents=True)
@@ -315,11 +323,9 @@ def check_dnf(dist, upgraded, unsigned, site, tmp):
     repo.write_text(re.sub(r"^gpgkey=.*$", f"gpgkey=file://{key}", text, flags=re.M))
     if not expect("install", dnf("install", "numprompt")):
         return problems
-    answer = subprocess.run([str(root / "usr/bin/divcheck")], input="10\n", text=True,
-                            capture_output=True, check=False)
-    if answer.returncode != 0 or "djeljiv" not in answer.stdout:
-        problems.append(f"dnf: echo 10 | divcheck: status {answer.returncode}, "
-                        f"{answer.stdout!r}")
+    problems += answer_problems("dnf", subprocess.run(
+        [str(root / "usr/bin" / want[0])], input=want[1], text=True, capture_output=True,
+        check=False), want)
     site.serve(upgraded)
     # (A cache of its own for each repository served, so that no cached
     # index of the last one stands in for it.)
@@ -333,8 +339,8 @@ def check_dnf(dist, upgraded, unsigned, site, tmp):
     if f"{old}-1" not in offered:
         problems.append(f"dnf: the next version's repository does not offer {old}: {offered!r}")
     expect("remove", dnf("remove", "numprompt", cache="cache-next"))
-    if (root / "usr/bin/divcheck").exists():
-        problems.append("dnf: usr/bin/divcheck is there after dnf remove")
+    if (root / "usr/bin" / want[0]).exists():
+        problems.append(f"dnf: usr/bin/{want[0]} is there after dnf remove")
 
     changed = changed_copy(upgraded, tmp / "rpm-changed-index", repository.REPOMD,
                            lambda b: b.replace(b"<revision>", b"<revision>1"))
@@ -355,9 +361,12 @@ def check_dnf(dist, upgraded, unsigned, site, tmp):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 3:
         sys.exit(__doc__.split("\n\n")[1])
     dist, keys = pathlib.Path(argv[0]).resolve(), pathlib.Path(argv[1]).resolve()
+    programs = Programs(pathlib.Path(argv[2]))
+    name = programs.names[0]
+    want = (name, *programs.runs[name][0])
     missing = [t for t in TOOLS if not shutil.which(t)]
     if os.geteuid() != 0:
         print("check_repositories.py: skipped: needs root (mmdebstrap, chroot)")
@@ -380,8 +389,8 @@ def main(argv):
         try:
             results = {"signatures": signatures_verify(dist, tmp)}
             upgraded, unsigned = next_version(dist, keys, tmp)
-            results["apt"] = check_apt(dist, upgraded, site, tmp)
-            results["dnf"] = check_dnf(dist, upgraded, unsigned, site, tmp)
+            results["apt"] = check_apt(dist, upgraded, site, tmp, want)
+            results["dnf"] = check_dnf(dist, upgraded, unsigned, site, tmp, want)
         finally:
             site.close()
             if not agent_before:

@@ -3,8 +3,10 @@
 // reason_rules: the reason the Windows programs name for a failure, where
 // their runs cannot show it: a failure that the C runtime finds itself
 // (errno set, no system error code) after an earlier failure that left a
-// system code behind, whose words it must not take; and a failure that left
-// no reason at all. Each report_error line is read back through a pipe and
+// system code behind, whose words it must not take; a failure that left
+// no reason at all; and a system code whose text has an insert (%1), which
+// is shown as the system words it (no failure of a read or write under Wine
+// has such a text). Each report_error line is read back through a pipe and
 // compared; a difference is printed, and the exit status is 1.
 #include <cerrno>
 #include <cstdio>
@@ -94,5 +96,21 @@ int main()
 	// A failure that left no reason: the line names the failure alone.
 	clear_reason();
 	good = check("write error", last_reason(), "reason_rules: write error") && good;
+
+	// A system text with an insert, %1 (the file the loader's message for
+	// ERROR_BAD_EXE_FORMAT names), which the report has no argument for.
+	char text[512];
+	DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+				      nullptr, ERROR_BAD_EXE_FORMAT, 0, text, sizeof text, nullptr);
+	while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
+		--length;
+	text[length] = '\0';
+	if (std::strstr(text, "%1") == nullptr) {
+		std::printf("the system's text for ERROR_BAD_EXE_FORMAT, \"%s\", has no %%1\n",
+			    text);
+		return 1;
+	}
+	std::snprintf(want, sizeof want, "reason_rules: read error: %s", text);
+	good = check("read error", Reason{EINVAL, ERROR_BAD_EXE_FORMAT}, want) && good;
 	return good ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 // protector guards them and stack-clash protection must probe them. Built
 // twice, with the release's flags and without those two, it shows that
 // tests/check_elf.py reads the probes and the guard of this machine's code:
-// found in the one, missed in the other.
+// found in the one, missed in the other. Linked twice more, without full
+// RELRO and with an executable stack, it shows that the check reads those
+// from the headers.
 #include <cstdio>
 #include <cstring>
 

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: MIT
 """Builds the Windows installer from the staged files of the Windows .zip.
 
-usage: make_msi.py --version V --manufacturer M --summary S --epoch EPOCH
-                   --platform PRESET --path-program NAME.exe FOLDER MSI
+usage: msi.py --version V --manufacturer M --summary S --epoch EPOCH
+              --platform PRESET --path-program NAME.exe FOLDER MSI
 
 The installer holds exactly the files of FOLDER, the staged .zip's tree
 (its bin/ and the documents beside it), built from packaging/numprompt.wxs
@@ -48,8 +48,8 @@ import sys
 import tempfile
 import time
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "cmake"))
+PACKAGING = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(PACKAGING.parent / "cmake"))
 import platforms  # noqa: E402  (cmake/platforms.py: the table of platforms)
 
 
@@ -100,7 +100,7 @@ def file_version(data):
 def tool(name, package):
     path = shutil.which(name)
     if path is None:
-        sys.exit(f"make_msi.py: {name} not found (Debian package {package})")
+        sys.exit(f"msi.py: {name} not found (Debian package {package})")
     return path
 
 
@@ -112,11 +112,19 @@ def secure_properties(msi):
         name, _, value = line.partition("\t")
         if name == "SecureCustomProperties":
             return value
-    sys.exit("make_msi.py: wixl wrote no SecureCustomProperties")
+    sys.exit("msi.py: wixl wrote no SecureCustomProperties")
 
 
 def quote(text):
     return "'" + text.replace("'", "''") + "'"
+
+
+def write(settings, top, epoch, out, _embedded):
+    make(argparse.Namespace(
+        version=settings["version"], manufacturer=settings["vendor"],
+        summary=settings["summary"], epoch=epoch, platform=settings["platform"],
+        path_program=settings["path_program"], folder=top,
+        msi=out / f"{settings['stem']}.msi"))
 
 
 def main():
@@ -129,7 +137,10 @@ def main():
     ap.add_argument("--path-program", required=True)
     ap.add_argument("folder", type=pathlib.Path)
     ap.add_argument("msi", type=pathlib.Path)
-    opt = ap.parse_args()
+    return make(ap.parse_args())
+
+
+def make(opt):
     arch = platforms.platform(opt.platform)["msi"]
     wixl = tool("wixl", "wixl")
     msibuild = tool("msibuild", "msitools")
@@ -163,13 +174,13 @@ def main():
             "Payload": payload.name,  # wixl takes sources relative to where it runs
         }
         if not (payload / "bin" / opt.path_program).is_file():
-            sys.exit(f"make_msi.py: {opt.folder} has no bin/{opt.path_program} to put on PATH")
+            sys.exit(f"msi.py: {opt.folder} has no bin/{opt.path_program} to put on PATH")
         fragment = pathlib.Path(tmp) / "payload.wxs"
         fragment.write_text(payload_fragment(payload, arch["win64"]))
         out = pathlib.Path(tmp) / "out.msi"
         subprocess.run(frozen + [wixl, "-a", arch["wixl"], "-o", str(out)]
                        + [a for k, v in defines.items() for a in ("-D", f"{k}={v}")]
-                       + [str(HERE / "numprompt.wxs"), str(fragment)], cwd=tmp, env=env,
+                       + [str(PACKAGING / "numprompt.wxs"), str(fragment)], cwd=tmp, env=env,
                        check=True)
 
         queries = [
@@ -205,7 +216,7 @@ def main():
         ]
         for name, found in sorted(versions.items()):
             if found is None:
-                sys.exit(f"make_msi.py: bin/{name} has no version resource with a Translation")
+                sys.exit(f"msi.py: bin/{name} has no version resource with a Translation")
             version, language = found
             queries.append(f"UPDATE `File` SET `Version` = {quote(version)}, "
                            f"`Language` = {quote(language)} WHERE `File` = {quote(name)}")
