@@ -366,7 +366,8 @@ def main(argv):
     dist, keys = pathlib.Path(argv[0]).resolve(), pathlib.Path(argv[1]).resolve()
     programs = Programs(pathlib.Path(argv[2]))
     name = programs.names[0]
-    want = (name, *programs.runs[name][0])
+    # (The programs' texts are ASCII; the runs here are in text mode.)
+    want = (name, *(part.decode("ascii") for part in programs.runs[name][0]))
     missing = [t for t in TOOLS if not shutil.which(t)]
     if os.geteuid() != 0:
         print("check_repositories.py: skipped: needs root (mmdebstrap, chroot)")
