@@ -199,6 +199,20 @@ def changed_copy(dist, into, path, edit):
     return into
 
 
+def expecter(who, problems):
+    """expect(what, done, status, said): whether the run done ended with
+    status and said said; if not, a problem of who's."""
+    def expect(what, done, status=0, said=None):
+        text = done.stdout + done.stderr
+        if done.returncode != status or (said and said not in text):
+            problems.append(f"{who}: {what}: status {done.returncode}, want {status}"
+                            + (f" and {said!r}" if said else "") + ": "
+                            + " | ".join(text.strip().splitlines()[-4:]))
+            return False
+        return True
+    return expect
+
+
 def answer_problems(who, run, want):
     name, _, output = want
     if run.returncode != 0 or run.stdout != output:
@@ -222,14 +236,7 @@ def check_apt(dist, upgraded, site, tmp, want):
                               env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C",
                                    "DEBIAN_FRONTEND": "noninteractive"})
 
-    def expect(what, done, status=0, said=None):
-        text = done.stdout + done.stderr
-        if done.returncode != status or (said and said not in text):
-            problems.append(f"apt: {what}: status {done.returncode}, want {status}"
-                            + (f" and {said!r}" if said else "") + ": "
-                            + " | ".join(text.strip().splitlines()[-4:]))
-            return False
-        return True
+    expect = expecter("apt", problems)
 
     site.serve(dist)
     # README's commands, with the address this script serves at.
@@ -304,14 +311,7 @@ def check_dnf(dist, upgraded, unsigned, site, tmp, want):
                     "--setopt", f"cachedir={tmp / cache}",
                     *args], check=False)
 
-    def expect(what, done, status=0, said=None):
-        text = done.stdout + done.stderr
-        if done.returncode != status or (said and said not in text):
-            problems.append(f"dnf: {what}: status {done.returncode}, want {status}"
-                            + (f" and {said!r}" if said else "") + ": "
-                            + " | ".join(text.strip().splitlines()[-4:]))
-            return False
-        return True
+    expect = expecter("dnf", problems)
 
     site.serve(dist)
     import urllib.request
