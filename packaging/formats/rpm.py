@@ -77,8 +77,8 @@ def write(settings, top, epoch, out, embedded):
         work = pathlib.Path(tmp)
         shutil.copytree(top, work / "root", symlinks=True)
         set_modes(work / "root", epoch)
-        spec = work / f"{settings['name']}.rpmbuild"
-        spec.write_text(recipe(settings, top, embedded))
+        recipe_file = work / f"{settings['name']}.rpmbuild"
+        recipe_file.write_text(recipe(settings, top, embedded))
         defines = {"_topdir": str(work), "_buildhost": "reproducible",
                    "use_source_date_epoch_as_buildtime": "1",
                    "clamp_mtime_to_source_date_epoch": "1",
@@ -87,7 +87,7 @@ def write(settings, top, epoch, out, embedded):
         args = [rpmbuild, "-bb", "--quiet", "--target", settings["rpm_architecture"]]
         for name, value in defines.items():
             args += ["--define", f"{name} {value}"]
-        run = subprocess.run(args + [str(spec)], capture_output=True, text=True, check=False,
+        run = subprocess.run(args + [str(recipe_file)], capture_output=True, text=True, check=False,
                              env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C"))
         if run.returncode != 0:
             sys.stderr.write(run.stdout + run.stderr)
