@@ -87,7 +87,8 @@ def write(settings, top, epoch, out, embedded):
         args = [rpmbuild, "-bb", "--quiet", "--target", settings["rpm_architecture"]]
         for name, value in defines.items():
             args += ["--define", f"{name} {value}"]
-        run = subprocess.run(args + [str(recipe_file)], capture_output=True, text=True, check=False,
+        run = subprocess.run(args + [str(recipe_file)], capture_output=True, text=True,
+                             check=False,
                              env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C"))
         if run.returncode != 0:
             sys.stderr.write(run.stdout + run.stderr)
