@@ -229,7 +229,8 @@ def check(path):
     import platforms
     version, programs = platforms.project()
     names = signature_names(version, programs)
-    folders = {"."} | {"/".join(n.split("/")[:i]) for n in names for i in range(1, n.count("/") + 1)}
+    folders = {"."} | {"/".join(n.split("/")[:i]) for n in names
+                       for i in range(1, n.count("/") + 1)}
     seen = set()
     try:
         # Each header as it comes, so that nothing past the first wrong one

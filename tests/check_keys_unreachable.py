@@ -72,7 +72,8 @@ def problems_of(pid, environ, sockets):
     for name, value in variables.items():
         why = key_path(value) if value.startswith(b"/") else None
         if why:
-            found.append(f"has {name.decode(errors='replace')} naming {why}, {value.decode(errors='replace')}")
+            found.append(f"has {name.decode(errors='replace')} naming {why}, "
+                         f"{value.decode(errors='replace')}")
     words = (read(f"/proc/{pid}/cmdline") or b"").split(b"\0")
     if any(w.rsplit(b"/", 1)[-1] in KEY_PROGRAMS for w in words[:2]):
         found.append("is the signing step or a gpg agent")
