@@ -17,8 +17,12 @@ if(NUMPROMPT_STATIC_PIE)
 	set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 	include(cmake/musl.cmake)
 	# musl's headers have no _FORTIFY_SOURCE (no checked printf or memcpy to
-	# call), so it is not asked for. tests/check_elf.py reads each protection
-	# back from the programs.
+	# call), so it is not asked for. Here it would have checked only the
+	# format strings of printf and fprintf (%n in a writable format): every
+	# format is a literal, which -Wformat=2 checks at compile time; and no
+	# buffer, as the programs copy none (no memcpy, strcpy, or read into a
+	# buffer of theirs). tests/check_elf.py reads each protection back from
+	# the programs.
 	target_compile_options(hardening INTERFACE
 		-fstack-protector-strong -fstack-clash-protection)
 	# Control-flow protection is each machine's own: the compile options of

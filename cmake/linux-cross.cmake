@@ -3,7 +3,9 @@
 # Cross-compiles for the Linux platform NUMPROMPT_PLATFORM (a row of
 # cmake/platforms.json, by its preset's name) with Debian's cross g++, and
 # runs the results (tests included) through Debian's qemu-user, emulating
-# the oldest processor the row names. The static-pie release programs link
+# the oldest processor the row names (that model matters: under qemu's
+# arm1176, the first Raspberry Pi's ARMv6, the armhf programs die of
+# SIGILL; such boards take the armel ones). The static-pie release programs link
 # Debian's musl for that architecture (see cmake/musl.cmake) and need
 # nothing else; a dynamic build finds the GNU C library where Debian's
 # cross packages put it.

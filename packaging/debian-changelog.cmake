@@ -10,7 +10,7 @@
 # of a release becomes its trailer's time, midnight UTC.
 # rpm_changelog(MARKDOWN OUTPUT RELEASE): the %changelog section of the RPM
 # package, each release as VERSION-RELEASE; its text as it is to be shown
-# (packaging/pack.py doubles each % where it writes the build recipe, as
+# (packaging/formats/rpm.py doubles each % where it writes the build recipe, as
 # rpmbuild expands macros there).
 function(debian_changelog markdown output)
 	_package_changelog(debian "${markdown}" "${output}" "")

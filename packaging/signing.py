@@ -146,7 +146,8 @@ def sign(opt):
 
 def extract_authenticode(file):
     """The file's Authenticode signature, detached (PEM, which every
-    osslsigncode version reads back)."""
+    osslsigncode version reads back; extract-signature -pem and
+    attach-signature -sigin are in Debian 12's 2.5 as in 2.9)."""
     with tempfile.TemporaryDirectory(prefix="numprompt-sig.") as tmp:
         out = pathlib.Path(tmp) / "signature.pem"
         run = subprocess.run(["osslsigncode", "extract-signature", "-pem", "-in", str(file),

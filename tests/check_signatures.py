@@ -117,6 +117,8 @@ def main():
             verify += ["-TSA-CAfile", str(released["timestamp.pem"])]
         later = str(not_after(keys / "codesign.pem") + 86400)
 
+        # osslsigncode verify exits 0 even when the timestamp fails, as long
+        # as the certificate is still valid: its line on the timestamp is read.
         def authenticode_ok(path):
             now = run(verify + ["-in", str(path)])
             if now.returncode != 0:

@@ -6,8 +6,10 @@
 // system code behind, whose words it must not take; a failure that left
 // no reason at all; and a system code whose text has an insert (%1), which
 // is shown as the system words it (no failure of a read or write under Wine
-// has such a text). Each report_error line is read back through a pipe and
-// compared; a difference is printed, and the exit status is 1.
+// has such a text: under Wine 8.0, each errno value from 1 to 133 injected
+// with strace into the read of a file gave none). Each report_error line is
+// read back through a pipe and compared; a difference is printed, and the
+// exit status is 1.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

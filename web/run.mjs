@@ -7,7 +7,8 @@
 // usage: node --experimental-wasi-unstable-preview1 run.mjs MODULE [ARG...]
 //
 // (The first releases of Node 18 want the flag before they let a program
-// use WASI; later ones, Node 20 among them, take it and need it no more.) The module sees no environment and no files
+// use WASI; later ones, Node 20 among them, take it and need it no more.
+// Checked with Node 20 and with Debian 12's nodejs 18.20.4.) The module sees no environment and no files
 // but its three streams. Node warns, once, that WASI is experimental: that
 // warning alone is kept off standard error, which belongs to the program.
 import { readFile } from "node:fs/promises";

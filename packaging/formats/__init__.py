@@ -8,7 +8,9 @@ the staged tree top into the folder out, from the build's settings
 None where the build makes no notices). Every package is the same bytes
 for the same files and epoch: every member owned by root, sorted by name,
 folders 0755, files 0644 or 0755 as they are executable, every time the
-package time (epoch)."""
+package time (epoch). They run under Debian's /usr/bin/python3 (the
+packaging presets name it), whatever python3 comes first on PATH: its zlib
+writes the archives' deflate streams, and another zlib may write others."""
 
 import os
 import stat

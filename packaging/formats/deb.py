@@ -113,7 +113,9 @@ def built_using(embedded):
 
 def installed_size(top):
     """Installed-Size as dpkg computes it: each regular file and link in
-    KiB rounded up, and 1 KiB for each other object (a folder)."""
+    KiB rounded up, and 1 KiB for each other object (a folder). Counted
+    from the files, not the filesystem (an empty folder's du is 4 KiB on
+    ext4 and 0 on a tmpfs)."""
     total = 0
     for _, path in entries(top):
         if path.is_symlink():
