@@ -78,6 +78,20 @@ def write_page_programs(settings, top):
     (top / settings["page_programs"]).write_text(json.dumps(page, indent=1) + "\n")
 
 
+def archive_stage(settings):
+    """Where the archive's tree is staged: what the .tar.gz or .zip (and the
+    .msi) hold, the Windows programs signed there."""
+    return pathlib.Path(settings["build"]) / "stage" / "archive" / settings["stem"]
+
+
+def embedded_of(settings):
+    """What the notices found embedded (embedded.json), or None for a build
+    that makes no notices."""
+    if not settings["notices"]:
+        return None
+    return json.loads((pathlib.Path(settings["notices"]) / "embedded.json").read_text())
+
+
 def stage_all(settings, epoch):
     build = pathlib.Path(settings["build"])
     staged = build / "stage"
@@ -85,7 +99,7 @@ def stage_all(settings, epoch):
         shutil.rmtree(folder, ignore_errors=True)
     (build / "manifest.json").unlink(missing_ok=True)
     staged.mkdir()
-    archive = staged / "archive" / settings["stem"]
+    archive = archive_stage(settings)
     stage(settings, "archive", archive, epoch)
     if settings["page_programs"]:
         write_page_programs(settings, archive)
@@ -97,12 +111,9 @@ def stage_all(settings, epoch):
 def pack_all(settings, epoch):
     build = pathlib.Path(settings["build"])
     staged, out = build / "stage", build / "packages"
-    archive = staged / "archive" / settings["stem"]
     # The tree each format holds: its own stage, or the archive's.
     tops = {"deb": staged / "deb", "rpm": staged / "rpm"}
-    embedded = None
-    if settings["notices"]:
-        embedded = json.loads((pathlib.Path(settings["notices"]) / "embedded.json").read_text())
+    embedded = embedded_of(settings)
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir()
     for kind in settings["formats"]:
@@ -113,7 +124,7 @@ def pack_all(settings, epoch):
             if e.name != name:
                 raise
             fail(f"no such format {kind}")
-        module.write(settings, tops.get(kind, archive), epoch, out, embedded)
+        module.write(settings, tops.get(kind, archive_stage(settings)), epoch, out, embedded)
     made = sorted(p.name for p in out.iterdir())
     if made != sorted(settings["packages"]):
         fail(f"made {made}, want {sorted(settings['packages'])}")
@@ -122,8 +133,7 @@ def pack_all(settings, epoch):
 def record(settings, epoch):
     build = pathlib.Path(settings["build"])
     listed = json.loads((build / "programs.json").read_text())
-    # The archive's stage is what the .tar.gz or .zip holds, signed.
-    shipped = build / "stage" / "archive" / settings["stem"] / "bin"
+    shipped = archive_stage(settings) / "bin"
     programs = [{"name": p["name"], "file": p["file"],
                  "sha256": hashlib.sha256((shipped / p["file"]).read_bytes()).hexdigest()}
                 for p in listed["programs"]]
@@ -134,14 +144,11 @@ def record(settings, epoch):
                          "sha256": hashlib.sha256(data).hexdigest(),
                          "md5": hashlib.md5(data).hexdigest(),
                          "sha1": hashlib.sha1(data).hexdigest()})
-    embedded = None
-    if settings["notices"]:
-        embedded = json.loads((pathlib.Path(settings["notices"]) / "embedded.json").read_text())
     manifest = {"version": settings["version"], "epoch": epoch,
                 "platform": settings["platform"],
                 "deb_architecture": settings["deb_architecture"] if "deb" in settings["formats"]
                 else None,
-                "programs": programs, "packages": packages, "embedded": embedded}
+                "programs": programs, "packages": packages, "embedded": embedded_of(settings)}
     (build / "manifest.json").write_text(json.dumps(manifest, indent=1, sort_keys=True) + "\n")
 
 

@@ -8,7 +8,6 @@ usage: repository.py make --dist DIST --epoch EPOCH --keys FOLDER
                           [--address URL] [--previous FOLDER] BUILD...
        repository.py sign DIST --epoch EPOCH --keep FOLDER
                           (--gpg-key KEY | --signatures FILE)
-       repository.py earlier DIST VERSION
        repository.py previous FOLDER
 
 make: from the .deb and .rpm packages of each build's manifest
@@ -41,9 +40,6 @@ with gpg and the key KEY at the time EPOCH, or attached from a release's
 signatures file (checked by signing.py check first); each is then checked
 with gpgv against DIST/apt/numprompt.gpg, and kept as KEEP/NAME, NAME its
 name in the signatures file (SIGNATURES).
-
-earlier: the packages of DIST's repositories that are not of VERSION, each
-as "PATH SHA256" under DIST: those kept from the previous release.
 
 previous: checks FOLDER as make's --previous, before anything is built:
 one line says what it lacks.
@@ -331,9 +327,6 @@ def main(argv):
     how = s.add_mutually_exclusive_group(required=True)
     how.add_argument("--gpg-key")
     how.add_argument("--signatures")
-    e = sub.add_parser("earlier")
-    e.add_argument("dist")
-    e.add_argument("version")
     sub.add_parser("previous").add_argument("folder")
     opt = ap.parse_args(argv)
     if opt.command == "previous":
@@ -341,11 +334,7 @@ def main(argv):
         return 0
     if opt.command == "make":
         return make(opt)
-    if opt.command == "sign":
-        return sign(opt)
-    for path, digest in earlier(opt.dist, opt.version):
-        print(path, digest)
-    return 0
+    return sign(opt)
 
 
 if __name__ == "__main__":

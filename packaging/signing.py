@@ -91,8 +91,9 @@ def to_sign(build, what):
     """(file, name in a signatures file, kind) of what the step signs."""
     settings = json.loads((build / "packaging.json").read_text())
     if what == "programs":
+        import pack
         zip_name = f"{settings['stem']}.zip"
-        top = build / "stage" / "archive" / settings["stem"]
+        top = pack.archive_stage(settings)
         return [(f, f"authenticode/{zip_name}/{f.relative_to(top).as_posix()}.pem",
                  "authenticode") for f in sorted(top.glob("bin/*.exe"))]
     out = build / "packages"
